@@ -1,0 +1,30 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace vt {
+
+// Use of something that is not there: a missing connection, query result, column, control or
+// file. It unwinds to the one handler at the top of the event loop; it is never a crash.
+class AbsentObjectError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A map asked for a key that it lacks (the property-list nodes' typed reads raise it).
+class KeyNotFoundError : public std::out_of_range {
+ public:
+  explicit KeyNotFoundError(const std::string& key) : std::out_of_range("Key not found: " + key) {}
+};
+
+// Throws AbsentObjectError with the message when the pointer holds nothing; returns it otherwise.
+template <class Pointer>
+Pointer&& require(Pointer&& pointer, const std::string& whatIsMissing) {
+  if (!pointer) {
+    throw AbsentObjectError(whatIsMissing);
+  }
+  return std::forward<Pointer>(pointer);
+}
+
+}  // namespace vt

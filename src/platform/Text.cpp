@@ -1,0 +1,119 @@
+#include "platform/Text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace vt {
+
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+double toNumber(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) {
+    ++start;
+  }
+  text.remove_prefix(start);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  // Only digits or a point may start a number: "inf" and "nan" are not numbers here.
+  if (text.empty() ||
+      !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) {
+    return 0.0;
+  }
+  double value = 0.0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    value = std::numeric_limits<double>::infinity();
+  } else if (error != std::errc()) {
+    return 0.0;
+  }
+  (void)end;
+  return negative ? -value : value;
+}
+
+std::int32_t toInt32(double value) {
+  if (std::isnan(value)) {
+    return 0;
+  }
+  constexpr double low = std::numeric_limits<std::int32_t>::min();
+  constexpr double high = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::clamp(std::trunc(value), low, high));
+}
+
+std::string numberText(double value) {
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
+    return std::to_string(static_cast<long long>(value));
+  }
+  char buffer[64];
+  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  if (error != std::errc()) {
+    return "0";
+  }
+  return std::string(buffer, end);
+}
+
+std::string trim(std::string_view text) {
+  std::size_t first = 0;
+  std::size_t last = text.size();
+  while (first < last && isBlank(text[first])) {
+    ++first;
+  }
+  while (last > first && isBlank(text[last - 1])) {
+    --last;
+  }
+  return std::string(text.substr(first, last - first));
+}
+
+std::string toUpper(std::string_view text) {
+  std::string result(text);
+  std::transform(result.begin(), result.end(), result.begin(), upper);
+  return result;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return upper(x) == upper(y); });
+}
+
+bool containsIgnoreCase(std::string_view haystack, std::string_view needle) {
+  auto found = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
+                           [](char x, char y) { return upper(x) == upper(y); });
+  return needle.empty() || found != haystack.end();
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  if (from.empty()) {
+    return std::string(text);
+  }
+  std::string result;
+  result.reserve(text.size());
+  std::size_t position = 0;
+  while (true) {
+    std::size_t found = text.find(from, position);
+    if (found == std::string_view::npos) {
+      result.append(text.substr(position));
+      return result;
+    }
+    result.append(text.substr(position, found - position));
+    result.append(to);
+    position = found + from.size();
+  }
+}
+
+}  // namespace vt

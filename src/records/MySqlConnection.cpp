@@ -1,0 +1,209 @@
+#include "records/MySqlConnection.h"
+
+#include <mysql.h>
+
+#include <vector>
+
+#include "platform/Text.h"
+
+namespace vt {
+
+namespace {
+
+constexpr unsigned kConnectTimeoutSeconds = 15;
+constexpr int kNotConnected = 2006;  // CR_SERVER_GONE_ERROR, as the client library reports it
+
+struct ResultDeleter {
+  void operator()(MYSQL_RES* result) const { mysql_free_result(result); }
+};
+
+std::shared_ptr<QueryResult> readAll(MYSQL_RES* raw) {
+  std::unique_ptr<MYSQL_RES, ResultDeleter> result(raw);
+  const unsigned columnCount = mysql_num_fields(result.get());
+  std::vector<std::string> columns;
+  columns.reserve(columnCount);
+  MYSQL_FIELD* fields = mysql_fetch_fields(result.get());
+  for (unsigned i = 0; i < columnCount; ++i) {
+    columns.emplace_back(fields[i].name, fields[i].name_length);
+  }
+  std::vector<MemoryResult::Row> rows;
+  rows.reserve(mysql_num_rows(result.get()));
+  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+    unsigned long* lengths = mysql_fetch_lengths(result.get());
+    MemoryResult::Row values;
+    values.reserve(columnCount);
+    for (unsigned i = 0; i < columnCount; ++i) {
+      if (row[i] == nullptr) {
+        values.emplace_back(std::nullopt);
+      } else {
+        values.emplace_back(std::string(row[i], lengths[i]));
+      }
+    }
+    rows.push_back(std::move(values));
+  }
+  return std::make_shared<MemoryResult>(std::move(columns), std::move(rows));
+}
+
+}  // namespace
+
+MySqlConnection::MySqlConnection() = default;
+
+MySqlConnection::~MySqlConnection() {
+  Close();
+}
+
+bool MySqlConnection::Connect() {
+  Close();
+  MYSQL* handle = mysql_init(nullptr);
+  if (handle == nullptr) {
+    recordFailure(2008, "Out of memory while connecting");  // CR_OUT_OF_MEMORY
+    return false;
+  }
+  mysql_options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
+  const char* database = databaseName.empty() ? nullptr : databaseName.c_str();
+  if (mysql_real_connect(handle, host.c_str(), userName.c_str(), password.c_str(), database,
+                         static_cast<unsigned>(port), nullptr, 0) == nullptr) {
+    recordFailure(static_cast<int>(mysql_errno(handle)), mysql_error(handle));
+    mysql_close(handle);
+    return false;
+  }
+  handle_ = handle;
+  if (mysql_autocommit(handle_, 0) != 0) {
+    recordOutcome();
+    Close();
+    return false;
+  }
+  recordFailure(0, "");
+  error_ = false;
+  return true;
+}
+
+void MySqlConnection::Close() {
+  if (handle_ != nullptr) {
+    mysql_close(handle_);
+    handle_ = nullptr;
+  }
+}
+
+void MySqlConnection::recordOutcome() {
+  errorCode_ = static_cast<int>(mysql_errno(handle_));
+  errorMessage_ = errorCode_ == 0 ? std::string() : std::string(mysql_error(handle_));
+  error_ = errorCode_ != 0;
+}
+
+void MySqlConnection::recordFailure(int code, std::string message) {
+  errorCode_ = code;
+  errorMessage_ = std::move(message);
+  error_ = true;
+}
+
+void MySqlConnection::Execute(const std::string& statement) {
+  if (handle_ == nullptr) {
+    recordFailure(kNotConnected, "Not connected to the MySQL server");
+    return;
+  }
+  mysql_real_query(handle_, statement.data(), statement.size());
+  recordOutcome();
+  // A statement that returns rows through Execute must still be drained.
+  if (mysql_field_count(handle_) > 0) {
+    mysql_free_result(mysql_store_result(handle_));
+  }
+}
+
+std::shared_ptr<QueryResult> MySqlConnection::Select(const std::string& statement) {
+  if (handle_ == nullptr) {
+    recordFailure(kNotConnected, "Not connected to the MySQL server");
+    return nullptr;
+  }
+  if (mysql_real_query(handle_, statement.data(), statement.size()) != 0) {
+    recordOutcome();
+    return nullptr;
+  }
+  MYSQL_RES* raw = mysql_store_result(handle_);
+  recordOutcome();
+  if (raw == nullptr) {
+    if (error_) {
+      return nullptr;
+    }
+    // A statement without a result set: an empty result.
+    return std::make_shared<MemoryResult>(std::vector<std::string>{},
+                                          std::vector<MemoryResult::Row>{});
+  }
+  return readAll(raw);
+}
+
+std::shared_ptr<QueryResult> MySqlConnection::FieldSchema(const std::string& table) {
+  auto columns = Select("SHOW COLUMNS FROM `" + escapeName(table) + "`");
+  if (!columns) {
+    return nullptr;
+  }
+  std::vector<MemoryResult::Row> rows;
+  for (; !columns->atEnd(); columns->moveNext()) {
+    rows.push_back({columns->textAt(1)});
+  }
+  return std::make_shared<MemoryResult>(std::vector<std::string>{"ColumnName"}, std::move(rows));
+}
+
+void MySqlConnection::Commit() {
+  if (handle_ == nullptr) {
+    recordFailure(kNotConnected, "Not connected to the MySQL server");
+    return;
+  }
+  if (mysql_commit(handle_) != 0) {
+    recordOutcome();
+  }
+}
+
+std::int32_t MySqlConnection::LastInsertKey() const {
+  if (handle_ == nullptr) {
+    return 0;
+  }
+  return toInt32(static_cast<double>(mysql_insert_id(handle_)));
+}
+
+std::string MySqlConnection::escape(std::string_view value) const {
+  if (handle_ != nullptr) {
+    std::string escaped(value.size() * 2 + 1, '\0');
+    escaped.resize(mysql_real_escape_string(handle_, escaped.data(), value.data(), value.size()));
+    return escaped;
+  }
+  // Without a connection there is no character set to ask; backslash escapes are what a
+  // server in its default mode reads.
+  std::string escaped;
+  escaped.reserve(value.size() + 8);
+  for (char c : value) {
+    switch (c) {
+      case '\0':
+        escaped += "\\0";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\032':
+        escaped += "\\Z";
+        break;
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '\'':
+        escaped += "\\'";
+        break;
+      case '"':
+        escaped += "\\\"";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string MySqlConnection::escapeName(std::string_view name) {
+  return replaceAll(name, "`", "``");
+}
+
+}  // namespace vt

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "records/QueryResult.h"
+
+typedef struct st_mysql MYSQL;
+
+namespace vt {
+
+// The export's connection to a MySQL or MariaDB server (MariaDB Connector/C). It speaks utf8mb4
+// and turns autocommit off when it connects, so each export phase is one transaction that its
+// Commit ends. Releasing the last reference closes it.
+class MySqlConnection {
+ public:
+  MySqlConnection();
+  ~MySqlConnection();
+  MySqlConnection(const MySqlConnection&) = delete;
+  MySqlConnection& operator=(const MySqlConnection&) = delete;
+
+  // Settings, given before Connect in this order.
+  int port = 0;
+  std::string host;
+  std::string databaseName;
+  std::string userName;
+  std::string password;
+
+  // Opens the connection with the settings (closing an open one first). After false,
+  // errorCode() and errorMessage() tell why; 1049 means the database does not exist.
+  bool Connect();
+  void Close();
+  bool isConnected() const { return handle_ != nullptr; }
+
+  // After each statement: error() is true exactly when it failed, errorMessage() is empty on
+  // success and the server's text on failure.
+  void Execute(const std::string& statement);
+  // The rows of a query, or nothing when the statement fails.
+  std::shared_ptr<QueryResult> Select(const std::string& statement);
+  // One row per column of the table, in the table's order, in a field named "ColumnName";
+  // nothing when the table cannot be described.
+  std::shared_ptr<QueryResult> FieldSchema(const std::string& table);
+  // Ends the transaction. A failed commit sets the error state; a good one leaves the state of
+  // the statement before it.
+  void Commit();
+
+  // The AUTO_INCREMENT key of the last row inserted on this connection.
+  std::int32_t LastInsertKey() const;
+
+  bool error() const { return error_; }
+  int errorCode() const { return errorCode_; }
+  const std::string& errorMessage() const { return errorMessage_; }
+
+  // A text value made safe for a single-quoted SQL string literal, in the connection's character
+  // set and SQL mode.
+  std::string escape(std::string_view value) const;
+  // A name made safe between backquotes: every backquote doubled.
+  static std::string escapeName(std::string_view name);
+
+ private:
+  void recordOutcome();  // error state from the handle after a statement
+  void recordFailure(int code, std::string message);
+
+  MYSQL* handle_ = nullptr;
+  bool error_ = false;
+  int errorCode_ = 0;
+  std::string errorMessage_;
+};
+
+}  // namespace vt

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds, starts a private MariaDB server, runs every
+# test suite and stops the server again, whatever the outcome. With CI=true the whole suite runs a
+# second time in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+if [ "${CI:-}" = "true" ]; then
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELLUMTIDE_SANITIZE=ON \
+    -DVELLUMTIDE_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-sanitize -j"$jobs"
+fi
+
+server=$(tests/mysql_test_server.sh start)
+eval "$server"
+trap 'tests/mysql_test_server.sh stop "$VT_TEST_MYSQL_DIR"' EXIT
+
+status=0
+ctest --test-dir build --output-on-failure -j"$jobs" || status=$?
+if [ "${CI:-}" = "true" ]; then
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:suppressions=$PWD/tests/sanitizer/lsan.supp"
+  export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" || status=$?
+fi
+exit "$status"

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# A private MariaDB server for tests, the demo and benchmarks.
+#
+#   eval "$(tests/mysql_test_server.sh start)"   starts one and prints the VT_TEST_MYSQL_* exports
+#   tests/mysql_test_server.sh stop [DIR]       stops the server of DIR (default $VT_TEST_MYSQL_DIR)
+#
+# Each server lives in its own temporary folder (data, socket, pid, log) on 127.0.0.1 at a free
+# port, so several can run side by side. Stop kills only the server whose pid its folder holds.
+set -euo pipefail
+
+mariadbd_bin=$(command -v mariadbd || echo /usr/sbin/mariadbd)
+
+free_port() {
+  python3 - <<'PY'
+import socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])
+s.close()
+PY
+}
+
+start() {
+  local dir port pass user=vellumtide
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/vt-mysql.XXXXXX")
+  pass=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+
+  mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" \
+    --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1 || {
+    cat "$dir/install.log" >&2; rm -rf "$dir"; exit 1; }
+
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    port=$(free_port)
+    "$mariadbd_bin" --no-defaults --user=root --datadir="$dir/data" \
+      --bind-address=127.0.0.1 --port="$port" --socket="$dir/sock" \
+      --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" \
+      --skip-name-resolve --skip-log-bin --innodb-buffer-pool-size=128M \
+      --innodb-flush-log-at-trx-commit=2 --max-connections=200 \
+      >/dev/null 2>&1 &
+    echo $! >"$dir/server.pid"
+    local i
+    for i in $(seq 1 150); do
+      if mariadb-admin --no-defaults --socket="$dir/sock" -uroot ping >/dev/null 2>&1; then
+        break 2
+      fi
+      kill -0 "$(cat "$dir/server.pid")" 2>/dev/null || break
+      sleep 0.1
+    done
+    stop_dir "$dir" keep   # port taken or slow start: try again on another port
+  done
+  if ! mariadb-admin --no-defaults --socket="$dir/sock" -uroot ping >/dev/null 2>&1; then
+    echo "mysql_test_server: the server did not start" >&2
+    cat "$dir/error.log" >&2 || true
+    rm -rf "$dir"; exit 1
+  fi
+
+  mariadb --no-defaults --socket="$dir/sock" -uroot <<SQL
+CREATE USER '$user'@'%' IDENTIFIED BY '$pass';
+CREATE USER '$user'@'localhost' IDENTIFIED BY '$pass';
+GRANT ALL PRIVILEGES ON *.* TO '$user'@'%';
+GRANT ALL PRIVILEGES ON *.* TO '$user'@'localhost';
+FLUSH PRIVILEGES;
+SQL
+
+  cat <<OUT
+export VT_TEST_MYSQL_HOST=127.0.0.1
+export VT_TEST_MYSQL_PORT=$port
+export VT_TEST_MYSQL_USER=$user
+export VT_TEST_MYSQL_PASSWORD=$pass
+export VT_TEST_MYSQL_SOCKET=$dir/sock
+export VT_TEST_MYSQL_DIR=$dir
+OUT
+}
+
+# Stops the server started in a folder; "keep" leaves the folder (for a retry).
+stop_dir() {
+  local dir=$1 keep=${2:-}
+  [ -d "$dir" ] || return 0
+  if [ -f "$dir/server.pid" ]; then
+    local pid
+    pid=$(cat "$dir/server.pid")
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      local i
+      for i in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+    rm -f "$dir/server.pid"
+  fi
+  if [ -z "$keep" ]; then rm -rf "$dir"; else rm -rf "$dir/sock" "$dir/mariadbd.pid"; fi
+}
+
+case "${1:-}" in
+  start) start ;;
+  stop)
+    dir=${2:-${VT_TEST_MYSQL_DIR:-}}
+    [ -n "$dir" ] || { echo "mysql_test_server: no folder to stop" >&2; exit 1; }
+    case "$dir" in "${TMPDIR:-/tmp}"/vt-mysql.*) ;; *) echo "mysql_test_server: not a server folder: $dir" >&2; exit 1 ;; esac
+    stop_dir "$dir" ;;
+  *) echo "usage: $0 start|stop [DIR]" >&2; exit 2 ;;
+esac

@@ -1,0 +1,53 @@
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace vt {
+namespace {
+
+TEST(TextTest, ToNumberReadsTheLeadingNumber) {
+  struct Case {
+    const char* text;
+    double number;
+  } cases[] = {{"3306", 3306}, {"  42", 42},
+               {"-7", -7},     {"+5", 5},
+               {"2.5", 2.5},   {"1e3", 1000},
+               {"12abc", 12},  {"", 0},
+               {"abc", 0},     {"nan", 0},
+               {"inf", 0},     {".5", 0.5},
+               {"-", 0},       {"232000000.0", 232000000}};
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(toNumber(c.text), c.number) << '"' << c.text << '"';
+  }
+}
+
+TEST(TextTest, ToInt32CutsTheFractionAndHoldsTheRange) {
+  EXPECT_EQ(toInt32(2.9), 2);
+  EXPECT_EQ(toInt32(-2.9), -2);
+  EXPECT_EQ(toInt32(1e12), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(toInt32(-1e12), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(toInt32(std::numeric_limits<double>::quiet_NaN()), 0);
+}
+
+TEST(TextTest, NumberTextWritesWholeNumbersAsPlainDigits) {
+  EXPECT_EQ(numberText(3306), "3306");
+  EXPECT_EQ(numberText(-12), "-12");
+  EXPECT_EQ(numberText(2.5), "2.5");
+  EXPECT_DOUBLE_EQ(toNumber(numberText(0.1)), 0.1);
+}
+
+TEST(TextTest, TrimCaseAndReplace) {
+  EXPECT_EQ(trim(" \t\r\nx y\n "), "x y");
+  EXPECT_EQ(trim("   "), "");
+  EXPECT_TRUE(equalsIgnoreCase("Titles", "TITLES"));
+  EXPECT_FALSE(equalsIgnoreCase("titles", "title"));
+  EXPECT_TRUE(containsIgnoreCase("ab-CDE-f", "cde"));
+  EXPECT_FALSE(containsIgnoreCase("abc", "abd"));
+  EXPECT_EQ(replaceAll("a'b''c", "'", "''"), "a''b''''c");
+  EXPECT_EQ(replaceAll("aaa", "aa", "b"), "ba");
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,161 @@
+#include "records/MySqlConnection.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Errors.h"
+#include "support/TestMySql.h"
+
+namespace vt {
+namespace {
+
+using test::TestDatabase;
+
+TEST(MySqlConnectionTest, ConnectsToTheTestServerAndRunsAStatement) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase db;
+  auto connection = db.connect();
+  ASSERT_TRUE(connection->isConnected());
+  auto result = connection->Select("SELECT 6 * 7 AS answer, @@character_set_client, @@autocommit");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->rowCount(), 1);
+  EXPECT_EQ(result->text("ANSWER"), "42");
+  EXPECT_EQ(result->textAt(2), "utf8mb4");
+  EXPECT_EQ(result->textAt(3), "0");
+}
+
+TEST(MySqlConnectionTest, ReportsAMissingDatabaseAndAWrongPassword) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase db;
+  auto s = db.settings();
+  MySqlConnection connection;
+  connection.port = s.port;
+  connection.host = s.host;
+  connection.databaseName = db.name() + "_missing";
+  connection.userName = s.user;
+  connection.password = s.password;
+  EXPECT_FALSE(connection.Connect());
+  EXPECT_EQ(connection.errorCode(), 1049);
+  EXPECT_NE(connection.errorMessage().find("Unknown database"), std::string::npos);
+
+  connection.databaseName = db.name();
+  connection.password = "wrong";
+  EXPECT_FALSE(connection.Connect());
+  EXPECT_EQ(connection.errorCode(), 1045);
+
+  connection.password = s.password;
+  EXPECT_TRUE(connection.Connect()) << "connects again after a failure with changed settings";
+}
+
+TEST(MySqlConnectionTest, ExecuteSetsTheErrorStateOfEachStatement) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase db;
+  auto connection = db.connect();
+  connection->Execute("CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, v VARCHAR(5))");
+  EXPECT_FALSE(connection->error());
+  EXPECT_EQ(connection->errorMessage(), "");
+
+  connection->Execute("INSERT INTO nowhere VALUES (1)");
+  EXPECT_TRUE(connection->error());
+  EXPECT_NE(connection->errorMessage().find("nowhere"), std::string::npos);
+  connection->Commit();
+  EXPECT_TRUE(connection->error()) << "a good commit keeps the failed statement's state";
+
+  connection->Execute("INSERT INTO t (v) VALUES ('a')");
+  EXPECT_FALSE(connection->error());
+  EXPECT_EQ(connection->LastInsertKey(), 1);
+  connection->Execute("INSERT INTO t (v) VALUES ('b')");
+  EXPECT_EQ(connection->LastInsertKey(), 2);
+
+  EXPECT_EQ(connection->Select("SELECT * FROM nowhere"), nullptr);
+  EXPECT_TRUE(connection->error());
+}
+
+TEST(MySqlConnectionTest, AutocommitIsOffSoOnlyCommitKeepsRows) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase db;
+  db.exec("CREATE TABLE t (v VARCHAR(5))");
+  {
+    auto connection = db.connect();
+    connection->Execute("INSERT INTO t VALUES ('lost')");
+  }
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM t"), "0");
+  {
+    auto connection = db.connect();
+    connection->Execute("INSERT INTO t VALUES ('kept')");
+    connection->Commit();
+  }
+  EXPECT_EQ(db.scalar("SELECT v FROM t"), "kept");
+}
+
+TEST(MySqlConnectionTest, ResultsReadByNameIndexAndInOrder) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase db;
+  db.exec("CREATE TABLE t (ID INT, Name VARCHAR(20), Note TEXT, Data BLOB)");
+  db.exec("INSERT INTO t VALUES (1, 'one', NULL, x'00ff00'), (2, 'two', 'n', NULL)");
+  auto connection = db.connect();
+  auto result = connection->Select("SELECT ID, Name, Note, Data FROM t ORDER BY ID");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->rowCount(), 2);
+  EXPECT_FALSE(result->hasField("Director"));
+  EXPECT_EQ(result->text("name"), "one");
+  EXPECT_EQ(result->text("Note"), "") << "NULL reads as empty text";
+  EXPECT_EQ(result->text("Data"), std::string("\0\xff\0", 3));
+  result->moveNext();
+  EXPECT_EQ(result->textAt(1), "2");
+  result->moveNext();
+  EXPECT_TRUE(result->atEnd());
+  EXPECT_THROW(result->text("Name"), AbsentObjectError);
+  result->moveFirst();
+  EXPECT_EQ(result->text("ID"), "1");
+  EXPECT_THROW(result->text("Director"), AbsentObjectError);
+}
+
+TEST(MySqlConnectionTest, FieldSchemaListsColumnsInOrder) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase db;
+  db.exec("CREATE TABLE titles (ID INT, Title VARCHAR(20), AmazonUserRating VARCHAR(5))");
+  auto connection = db.connect();
+  auto columns = connection->FieldSchema("titles");
+  ASSERT_TRUE(columns);
+  std::vector<std::string> names;
+  for (; !columns->atEnd(); columns->moveNext()) {
+    names.push_back(columns->text("ColumnName"));
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"ID", "Title", "AmazonUserRating"}));
+  EXPECT_EQ(connection->FieldSchema("missing"), nullptr);
+}
+
+TEST(MySqlConnectionTest, EscapedValuesStoreTheirExactText) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase db;
+  db.exec("CREATE TABLE t (v TEXT) CHARACTER SET utf8mb4");
+  const std::string values[] = {"O'Brien",
+                                "ends in \\",
+                                "line\nfeed\rreturn",
+                                "emoji \xF0\x9F\x93\x9A",
+                                "caf\xC3\xA9",
+                                "x'); DROP TABLE t; --",
+                                std::string("nul\0z", 5)};
+  auto connection = db.connect();
+  for (const auto& value : values) {
+    connection->Execute("DELETE FROM t");
+    connection->Execute("INSERT INTO t VALUES ('" + connection->escape(value) + "')");
+    ASSERT_FALSE(connection->error()) << connection->errorMessage();
+    auto result = connection->Select("SELECT v FROM t");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->text("v"), value);
+  }
+  EXPECT_EQ(MySqlConnection::escapeName("a`b"), "a``b");
+}
+
+TEST(MySqlConnectionTest, NotConnectedStatementsFailWithoutCrashing) {
+  MySqlConnection connection;
+  connection.Execute("SELECT 1");
+  EXPECT_TRUE(connection.error());
+  EXPECT_EQ(connection.Select("SELECT 1"), nullptr);
+  EXPECT_EQ(connection.LastInsertKey(), 0);
+  EXPECT_EQ(connection.escape("a'b"), "a\\'b");
+}
+
+}  // namespace
+}  // namespace vt
