@@ -12,7 +12,8 @@
 
 namespace vt {
 class Dialogs;
-}
+class RunGuard;
+}  // namespace vt
 
 // The main window: every setting of an export, the toolbar with its three commands, the status
 // line, progress bar and list, and the home of the export engine, whose operations are methods
@@ -132,6 +133,9 @@ class Window1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
   std::shared_ptr<vt::Dialogs> dialogs_;
+
+ private:
+  friend class vt::RunGuard;
   bool runInProgress_ = false;
   bool closeRequestedDuringRun_ = false;
 };

@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 
 #include "app/Window1.h"
-#include "platform/Dialogs.h"
+#include "platform/ScriptedDialogs.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ class NoDialogs : public vt::Dialogs {
 };
 
 TEST(Window1SurfaceTest, TheEngineFindsItsControlsByName) {
-  Window1 window(std::make_shared<NoDialogs>());
+  Window1 window(std::make_shared<vt::ScriptedDialogs>());
   EXPECT_EQ(window.control<QGroupBox>("gbStatus").title(), "Status: Ready");
   EXPECT_EQ(window.control<QProgressBar>("pBar").value(), 0);
   EXPECT_EQ(window.control<QProgressBar>("pBar").maximum(), 100);

@@ -1,0 +1,57 @@
+#include "export/StoreQueries.h"
+
+#include "platform/Errors.h"
+#include "records/modMain.h"
+
+namespace vt::store {
+
+const char* const kTitlesOfType =
+    "SELECT ZASIN as 'asin',ZASSOCIATEDURL as 'associatedURL',ZCREATORSCOMPOSITESTRING as 'au"
+    "thor',ZCONDITIONSINGULARSTRING as 'condition', ZPUBLISHDATE  as 'published', ZCREATIONDA"
+    "TE as 'created',ZCURRENTVALUE as 'currentvalue',ZFEATURESCOMPOSITESTRING as 'features',Z"
+    "FULLTITLE as 'fulltitle',ZGENRESCOMPOSITESTRING as 'genre',   ZHASEVERBEENFETCHED as 'ha"
+    "sexperienced',ZLOCATIONSINGULARSTRING as 'location',ZNUMBEROFMEDIA as 'mediacount',ZAUDI"
+    "ENCERECOMMENDEDAGESINGULARSTRING as 'mpaarating',  ZNETRATING  as 'netrating',ZPLATFORMS"
+    "COMPOSITESTRING as 'platform', ZOWNERSINGULARSTRING as 'owner',ZBUYPRICE as 'paid',ZPRIC"
+    "E as 'price',ZPUBLISHERSCOMPOSITESTRING as 'publisher',ZPURCHASEDATE as 'purchasedate', "
+    "ZRATING  as 'rating',ZTITLE as 'title',ZEAN as 'upc',ZUUIDSTRING as 'uuid' , ZNOTES AS '"
+    "notes', ZAMAZONPERCOUNTRYCACHEENTRY1, ZCOVERIMAGE FROM ZABSTRACTAMAZONATTRIBUTESHOLDER W"
+    "HERE Z_ENT=6 AND ZTYPE="
+    "? ORDER BY ZTITLE";
+
+const char* const kDescription =
+    "SELECT ZHTMLSTRING FROM ZRICHTEXTCONTAINER WHERE ZAMAZONPERCOUNTRYCACHEENTRY1=?"
+    " AND ZSOURCE LIKE '%Amazon%' LIMIT 1";
+
+const char* const kShelves =
+    "SELECT Z_PK as 'shelfpkid', ZNAME AS 'name', ZUUIDSTRING as 'uuid' FROM ZSHELF"
+    " WHERE Z_ENT = 38 ORDER BY ZNAME";
+
+const char* const kTitlesOfShelf =
+    "SELECT ZABSTRACTAMAZONATTRIBUTESHOLDER.ZUUIDSTRING as 'titleuuid' FROM Z_6SHELVES"
+    " inner join ZABSTRACTAMAZONATTRIBUTESHOLDER on ZABSTRACTAMAZONATTRIBUTESHOLDER.Z_PK ="
+    " Z_6SHELVES.Z_6MEDIA WHERE Z_6SHELVES.Z_38SHELVES=?";
+
+const char* const kBorrowers =
+    "SELECT Z_PK, ZADDRESSBOOKUNIQUEIDSTRING FROM ZSHELF WHERE ZADDRESSBOOKUNIQUEIDSTRING IS"
+    " NOT NULL";
+
+const char* const kLoansWithTitles =
+    "SELECT ZLOAN.ZMEDIUM, ZLOAN.ZDUEDATE, ZABSTRACTAMAZONATTRIBUTESHOLDER.ZUUIDSTRING  FROM"
+    " ZLOAN INNER JOIN ZABSTRACTAMAZONATTRIBUTESHOLDER ON"
+    " ZLOAN.ZMEDIUM=ZABSTRACTAMAZONATTRIBUTESHOLDER.Z_PK WHERE ZLOAN.ZBORROWER=?";
+
+const char* const kLoans = "SELECT ZMEDIUM, ZDUEDATE  FROM ZLOAN WHERE ZBORROWER=?";
+
+std::shared_ptr<QueryResult> select(const char* statement, const std::vector<std::string>& values) {
+  StoreConnection& store = *require(modMain::deliciousSQLLiteDB, "The library store is not open");
+  auto result = store.Select(statement, values);
+  if (!result) {
+    throw AbsentObjectError(
+        store.databaseFile.string() +
+        " cannot be read as a Delicious Library 2 store: " + store.errorMessage());
+  }
+  return result;
+}
+
+}  // namespace vt::store

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/QueryResult.h"
+
+// The statements that read a Delicious Library 2 store. Each value they need from an earlier
+// row is bound to its "?" instead of being spliced into the text; the texts are otherwise the
+// ones the program has always sent.
+namespace vt::store {
+
+// Titles of one media type (bind the type name), ordered by short title.
+extern const char* const kTitlesOfType;
+// The Amazon description of a title (bind its ZAMAZONPERCOUNTRYCACHEENTRY1).
+extern const char* const kDescription;
+// Shelves, ordered by name.
+extern const char* const kShelves;
+// UUIDs of the titles on one shelf (bind the shelf's shelfpkid).
+extern const char* const kTitlesOfShelf;
+// Persons who borrow titles.
+extern const char* const kBorrowers;
+// Loans of one borrower with the lent titles' UUIDs (bind the borrower's Z_PK).
+extern const char* const kLoansWithTitles;
+// Loans of one borrower with the lent titles' store keys (bind the borrower's Z_PK).
+extern const char* const kLoans;
+
+// Runs a statement on the open store connection (modMain). A store that cannot run it is not
+// a Delicious Library 2 store, or lacks a table or column the statement needs: that is an
+// AbsentObjectError whose message names the file and what is missing.
+std::shared_ptr<QueryResult> select(const char* statement,
+                                    const std::vector<std::string>& values = {});
+
+}  // namespace vt::store
