@@ -128,6 +128,10 @@ class Window1 : public QMainWindow {
   void ScriptLoans();
   std::string GetHumanDate(const std::string& created);
 
+ Q_SIGNALS:
+  // Each status text as it is shown in gbStatus, so observers see every step of a run.
+  void statusShown(const QString& text);
+
  protected:
   // A close during a run is held back until the run has ended (see closeRequestedDuringRun).
   void closeEvent(QCloseEvent* event) override;

@@ -18,7 +18,9 @@ constexpr const char* kRunCommands[] = {"tbExport", "tbScript"};
 }  // namespace
 
 void setStatus(Window1& window, const std::string& text) {
-  window.control<QGroupBox>("gbStatus").setTitle(QString::fromStdString(text));
+  const QString caption = QString::fromStdString(text);
+  window.control<QGroupBox>("gbStatus").setTitle(caption);
+  Q_EMIT window.statusShown(caption);
 }
 
 void processPendingEvents() {
