@@ -23,7 +23,7 @@ trap 'tests/mysql_test_server.sh stop "$VT_TEST_MYSQL_DIR"' EXIT
 status=0
 ctest --test-dir build --output-on-failure -j"$jobs" || status=$?
 if [ "${CI:-}" = "true" ]; then
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:suppressions=$PWD/tests/sanitizer/lsan.supp"
+  export ASAN_OPTIONS="detect_leaks=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs" || status=$?
