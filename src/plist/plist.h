@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plist/plistDict.h"
+
+// An XML property-list document bound to a file: its root dict node, the lines before the root's
+// entries (written back unchanged), and the error state that the document and all its nodes
+// share. Nodes hold a pointer back to their document, so a document never moves.
+class plist {
+ public:
+  // Loads `file`, or `fallback` when `file` does not exist; `Save` always writes `file`.
+  plist(const std::filesystem::path& file, const std::filesystem::path& fallback);
+  explicit plist(const std::filesystem::path& file);
+  plist(const plist&) = delete;
+  plist& operator=(const plist&) = delete;
+
+  // Writes the whole document into its file, replacing it atomically with a file that only its
+  // owner may read (it holds a password). A failure sets the error state and leaves the old file.
+  void Save();
+  void Load(const std::filesystem::path& file, const std::filesystem::path& fallback);
+
+  std::unique_ptr<plistDict> root;
+  bool error = false;
+  std::string errorMessage;
+
+ protected:
+  std::optional<std::filesystem::path> savePath;
+  std::vector<std::string> headers;
+
+ private:
+  void appendDefaultHeaders();
+  void fail(const std::string& message);
+};

@@ -1,0 +1,188 @@
+// The line format of a settings file: one element per line, indented with tabs. This is a line
+// reader for the lines the writer produces (plus values spread over several lines), not an XML
+// parser: nothing is escaped or decoded in either direction.
+
+#include <string_view>
+
+#include "platform/Errors.h"
+#include "plist/plistDict.h"
+
+namespace {
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool isContainerType(const std::string& typeName) {
+  return typeName == "dict" || typeName == "array";
+}
+
+}  // namespace
+
+std::string plistDict::StripAll(const std::string& text) {
+  std::size_t first = 0;
+  while (first < text.size() && static_cast<unsigned char>(text[first]) < 32) {
+    ++first;
+  }
+  return text.substr(first);
+}
+
+void plistDict::Load(vt::LineReader* stream, const std::string& name, bool isArray,
+                     plistDict* parent, plist* document, bool read) {
+  values = vt::OrderedMap();
+  types = vt::OrderedMap();
+  this->name = name;
+  this->isArray = isArray;
+  this->parent = parent;
+  rootClass = document;
+  indexOf = -1;
+  if (!read) {
+    return;
+  }
+
+  vt::LineReader& in = *vt::require(stream, "property-list stream");
+  const std::string endTag = isArray ? "</array>" : "</dict>";
+  std::string working;
+  std::string currentKey;
+  std::string currentType;
+  std::string tag;
+  std::string pending;
+  bool multiLine = false;
+
+  // The test sees the working text as the previous line left it: a key that equals the end tag,
+  // or a value cut down to it, ends the node as well.
+  while (in.hasLines() && working != endTag) {
+    working = StripAll(in.nextLine());
+
+    if (startsWith(working, "<key>")) {
+      working.erase(0, 5);
+      if (endsWith(working, "</key>")) {
+        working.resize(working.size() - 6);
+      }
+      currentKey = working;
+      continue;
+    }
+    if (working == endTag) {
+      continue;
+    }
+
+    if (multiLine) {
+      const std::string closing = "</" + tag + ">";
+      if (working != closing) {
+        std::size_t cut = working.find(closing);
+        if (cut != std::string::npos) {
+          working.resize(cut);
+          multiLine = false;
+        }
+        pending += working;
+        if (tag != "data") {
+          pending += '\r';
+        }
+        if (!multiLine) {
+          values.set(currentKey, pending);
+        }
+        continue;
+      }
+    }
+
+    std::size_t tagEnd = working.find('>');
+    if (tagEnd == std::string::npos) {
+      continue;
+    }
+    tag = working.substr(0, tagEnd);
+    if (!tag.empty() && tag.front() == '<') {
+      tag.erase(0, 1);
+    }
+
+    if (tag == "false/" || tag == "true/") {
+      if (isArray) {
+        currentKey = std::to_string(++indexOf);
+      }
+      types.set(currentKey, "boolean");
+      values.set(currentKey, tag == "true/" ? "true" : "false");
+      currentType = "boolean";
+      continue;
+    }
+    if (tag == "/" + currentType) {
+      values.set(currentKey, pending);
+      pending.clear();
+      multiLine = false;
+      continue;
+    }
+
+    // A new entry.
+    if (isArray) {
+      currentKey = std::to_string(++indexOf);
+    }
+    currentType = tag;
+    bool selfClosing = endsWith(currentType, "/");
+    if (selfClosing) {
+      currentType.pop_back();
+    }
+    types.set(currentKey, currentType);
+
+    if (isContainerType(currentType)) {
+      plistDict& node = addChildNode(currentKey, currentKey, currentType == "array");
+      node.Load(stream, currentKey, currentType == "array", this, rootClass, !selfClosing);
+      continue;
+    }
+    working.erase(0, tagEnd + 1);
+    std::size_t valueEnd = working.find("</" + currentType);
+    if (selfClosing) {
+      // An empty value such as "<string/>". Waiting for a closing tag that never comes would
+      // swallow every later entry of the node.
+      pending.clear();
+      values.set(currentKey, pending);
+    } else if (valueEnd != std::string::npos) {
+      pending = working.substr(0, valueEnd);
+      values.set(currentKey, pending);
+    } else {
+      // The value goes on over the next lines. Text after a ">" on this first line is kept:
+      // it is part of the value.
+      multiLine = true;
+      pending = working;
+      if (currentType != "data") {
+        pending += '\r';
+      }
+    }
+  }
+}
+
+void plistDict::Write(std::ostream& stream, std::int32_t level) const {
+  const std::string indent(static_cast<std::size_t>(level > 0 ? level : 0), '\t');
+  for (const auto& [key, typeName] : types) {
+    if (!isArray) {
+      stream << indent << "<key>" << key << "</key>\n";
+    }
+    if (isContainerType(typeName)) {
+      for (std::size_t position = 0; position < childrenNames.size(); ++position) {
+        if (childrenNames[position] != key) {
+          continue;
+        }
+        const plistDict& node = *children[position];
+        if (node.count() < 1) {
+          stream << indent << "<" << typeName << "/>\n";
+        } else {
+          stream << indent << "<" << typeName << ">\n";
+          node.Write(stream, level + 1);
+          stream << indent << "</" << typeName << ">\n";
+        }
+      }
+      continue;
+    }
+    // An entry whose value was never read (a value cut off by the end of its node or stream)
+    // is written with an empty value.
+    const std::string value = values.contains(key) ? values.at(key) : std::string();
+    if (typeName == "data") {
+      stream << indent << "<data>\n" << indent << value << "\n" << indent << "</data>\n";
+    } else if (typeName == "boolean") {
+      stream << indent << (value == "true" ? "<true/>" : "<false/>") << "\n";
+    } else {
+      stream << indent << "<" << typeName << ">" << value << "</" << typeName << ">\n";
+    }
+  }
+}

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/Date.h"
+#include "plist/plist.h"
+#include "support/PlistText.h"
+#include "support/TempDir.h"
+
+namespace vt::test {
+namespace {
+
+class PlistChildrenTest : public ::testing::Test {
+ protected:
+  PlistChildrenTest() : document(dir / "children.plist"), root(*document.root) {
+    root.AddArray("list");
+    list = root.child("list");
+  }
+
+  void expectReport(const std::string& message) {
+    EXPECT_TRUE(document.error);
+    EXPECT_EQ(document.errorMessage, message);
+  }
+
+  // The node as the writer writes it, read back by a fresh document.
+  std::string describeAfterSaveAndLoad() {
+    document.Save();
+    plist reread(dir / "children.plist");
+    return describe(*reread.root);
+  }
+
+  TempDir dir;
+  plist document;
+  plistDict& root;
+  plistDict* list = nullptr;
+};
+
+TEST_F(PlistChildrenTest, AppendingNumbersTheElements) {
+  list->AppendString("a");
+  list->AppendString("b");
+  list->AppendString("c");
+  EXPECT_EQ(describe(*list), "{0:string=a;1:string=b;2:string=c;}");
+  EXPECT_EQ(list->indexOf, 2);
+  EXPECT_EQ(list->count(), 3);
+  EXPECT_FALSE(document.error);
+
+  list->AppendInteger(-5);
+  list->AppendBoolean(false);
+  list->AppendDouble(0.5);
+  list->AppendData("QQ==");
+  list->AppendDate(Date::fromLocalFields(2008, 3, 5, 9, 7, 3));
+  EXPECT_EQ(describe(*list),
+            "{0:string=a;1:string=b;2:string=c;3:integer=-5;4:boolean=false;5:double=0.5;"
+            "6:data=QQ==;7:date=2008-03-05T09:07:03Z;}");
+  EXPECT_EQ(list->GetDate("7")->sqlDateTime(), "2008-03-05 09:07:03");
+}
+
+TEST_F(PlistChildrenTest, AppendingToADictChangesNothing) {
+  root.AppendString("x");
+  expectReport("Not an array");
+  root.AppendDict();
+  root.AppendArray();
+  EXPECT_FALSE(root.CheckArray());
+  EXPECT_EQ(describe(root), "{list:array{};}");
+  EXPECT_TRUE(list->CheckArray());
+  EXPECT_FALSE(document.error);
+}
+
+TEST_F(PlistChildrenTest, ContainersInArraysAndDicts) {
+  list->AppendString("scalar");
+  list->AppendDict();
+  list->AppendArray();
+  EXPECT_EQ(list->index(0), nullptr);
+  ASSERT_NE(list->index(1), nullptr);
+  EXPECT_EQ(list->index(1)->parent, list);
+  EXPECT_EQ(list->index(1)->name, "");
+  EXPECT_EQ(list->index(2)->name, "2");
+  EXPECT_EQ(list->index(-1), nullptr);
+  list->index(2)->AppendInteger(1);
+  list->index(1)->SetString("k", "v");
+  EXPECT_EQ(describe(*list), "{0:string=scalar;1:dict{k:string=v;};2:array{0:integer=1;};}");
+
+  // Children report into the same document.
+  list->index(1)->GetString("missing");
+  expectReport("Key missing does not exist");
+
+  EXPECT_TRUE(root.AddArray("second"));
+  EXPECT_EQ(root.child("second")->name, "second");
+  EXPECT_FALSE(root.AddArray("second"));
+  expectReport("Array exists: second already exists");
+
+  root.SetString("text", "t");
+  root.AddChild("text");
+  expectReport("Child exists: text already exists");
+  root.AddChild("sub");
+  root.AddChild("sub");
+  expectReport("Child exists: sub already exists");
+  EXPECT_EQ(describe(root),
+            "{list:array{0:string=scalar;1:dict{k:string=v;};2:array{0:integer=1;};};"
+            "second:array{};text:string=t;sub:dict{};}");
+}
+
+TEST_F(PlistChildrenTest, TwoChildrenUnderOneKeyFindTheFirst) {
+  const auto file = dir.write("twice.plist", defaultPlistHeader() +
+                                                 "\t<key>a</key>\n\t<dict>\n\t\t<key>n</key>\n"
+                                                 "\t\t<integer>1</integer>\n\t</dict>\n"
+                                                 "\t<key>a</key>\n\t<dict>\n\t\t<key>n</key>\n"
+                                                 "\t\t<integer>2</integer>\n\t</dict>\n");
+  plist twice(file);
+  EXPECT_EQ(twice.root->count(), 1);
+  EXPECT_EQ(twice.root->child("a")->GetInteger("n"), 1);
+}
+
+TEST_F(PlistChildrenTest, RemovingScalarElementsByIndex) {
+  for (const char* text : {"a", "b", "c"}) {
+    list->AppendString(text);
+  }
+  for (int outOfRange : {3, -1}) {
+    list->Remove(outOfRange);
+    expectReport("Subscript out of range");
+  }
+  list->Remove("-1");
+  expectReport("Subscript out of range");
+  EXPECT_EQ(list->count(), 3);
+
+  list->Remove(1);
+  EXPECT_FALSE(document.error);
+  EXPECT_EQ(describe(*list), "{0:string=a;1:string=c;}");
+  list->AppendString("d");
+  list->Remove("0");  // a text made of digits is an index
+  EXPECT_EQ(describe(*list), "{0:string=c;1:string=d;}");
+}
+
+TEST_F(PlistChildrenTest, RemovingFromTheMiddleKeepsTheOrder) {
+  for (const char* text : {"a", "b", "c", "d", "e"}) {
+    list->AppendString(text);
+  }
+  list->Remove(1);
+  EXPECT_EQ(describe(*list), "{0:string=a;1:string=c;2:string=d;3:string=e;}");
+  EXPECT_EQ(describeAfterSaveAndLoad(),
+            "{list:array{0:string=a;1:string=c;2:string=d;3:string=e;};}");
+}
+
+TEST_F(PlistChildrenTest, RemovingByIndexMovesContainersWithTheirContent) {
+  // 0: "s0", 1: dict{a}, 2: array[x], 3: "s3", 4: dict{b}
+  const struct {
+    int index;
+    const char* expected;
+  } cases[] = {
+      {0, "{0:dict{a:integer=1;};1:array{0:string=x;};2:string=s3;3:dict{b:integer=2;};}"},
+      {1, "{0:string=s0;1:array{0:string=x;};2:string=s3;3:dict{b:integer=2;};}"},
+      {2, "{0:string=s0;1:dict{a:integer=1;};2:string=s3;3:dict{b:integer=2;};}"},
+      {3, "{0:string=s0;1:dict{a:integer=1;};2:array{0:string=x;};3:dict{b:integer=2;};}"},
+      {4, "{0:string=s0;1:dict{a:integer=1;};2:array{0:string=x;};3:string=s3;}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    root.Remove("list");
+    root.AddArray("list");
+    list = root.child("list");
+    list->AppendString("s0");
+    list->AppendDict();
+    list->index(1)->SetInteger("a", 1);
+    list->AppendArray();
+    list->index(2)->AppendString("x");
+    list->AppendString("s3");
+    list->AppendDict();
+    list->index(4)->SetInteger("b", 2);
+
+    list->Remove(c.index);
+    EXPECT_FALSE(document.error) << document.errorMessage;
+    EXPECT_EQ(describe(*list), c.expected);
+    EXPECT_EQ(describeAfterSaveAndLoad(), std::string("{list:array") + c.expected + ";}");
+  }
+}
+
+TEST_F(PlistChildrenTest, RemovingByKey) {
+  root.SetString("scalar", "s");
+  root.AddChild("sub");
+  root.child("sub")->SetString("k", "v");
+
+  root.Remove("scalar");
+  EXPECT_FALSE(root.values.contains("scalar"));
+  EXPECT_NE(root.child("sub"), nullptr);
+  EXPECT_NE(root.child("list"), nullptr);
+
+  root.Remove("sub");
+  EXPECT_EQ(root.child("sub"), nullptr);
+  EXPECT_EQ(writtenLines(root), "\t<key>list</key>\n\t<array/>\n");
+
+  root.Remove("not there");
+  EXPECT_EQ(describe(root), "{list:array{};}");
+
+  root.SetString("007", "digits");
+  root.Remove("007");  // digits are an index, and the root is no array
+  expectReport("Not an array");
+  root.Remove(0);
+  expectReport("Not an array");
+  EXPECT_EQ(root.GetString("007"), "digits");
+}
+
+TEST_F(PlistChildrenTest, Cursor) {
+  plistDict& empty = *list;
+  EXPECT_EQ(empty.CurrentKey(), "");
+  EXPECT_TRUE(empty.eof);
+  empty.MoveLast();
+  EXPECT_EQ(empty.CurrentKey(), "");
+
+  root.SetString("b", "1");
+  root.SetString("a", "2");
+  root.MoveLast();
+  EXPECT_EQ(root.CurrentKey(), "a");
+  root.MoveFirst();
+  std::string visited;
+  while (!root.eof) {
+    visited += root.CurrentKey() + ",";
+    root.MoveNext();
+  }
+  EXPECT_EQ(visited, "list,b,a,");
+  EXPECT_EQ(root.CurrentKey(), "list");
+  root.MoveNext();
+  EXPECT_TRUE(root.eof);  // only MoveFirst clears it
+  EXPECT_EQ(root.CurrentKey(), "b");
+  root.MoveFirst();
+  EXPECT_FALSE(root.eof);
+}
+
+}  // namespace
+}  // namespace vt::test

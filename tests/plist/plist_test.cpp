@@ -1,0 +1,169 @@
+#include "plist/plist.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "support/PlistText.h"
+#include "support/TempDir.h"
+
+namespace vt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kClosing = "</dict>\n</plist>\n";
+
+std::vector<std::string> folderEntries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+unsigned permissions(const fs::path& file) {
+  struct stat info {};
+  EXPECT_EQ(::stat(file.c_str(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+TEST(PlistDocumentTest, MissingFileReportsItsPathAndSavesSixLines) {
+  TempDir dir;
+  const auto file = dir / "Vellumtide.plist";
+  plist document(file);
+  EXPECT_TRUE(document.error);
+  EXPECT_EQ(document.errorMessage, file.string() + " does not exist");
+  EXPECT_EQ(document.root->name, "root");
+  EXPECT_EQ(document.root->count(), 0);
+
+  document.Save();
+  EXPECT_EQ(readFile(file), defaultPlistHeader() + kClosing);
+  EXPECT_EQ(document.errorMessage, file.string() + " does not exist");  // a save clears nothing
+}
+
+TEST(PlistDocumentTest, FileWithoutAPlainDictLineIsNotAPlistFile) {
+  const char* variants[] = {"\t<dict>", "<dict> ", "<DICT>", "<dict/>"};
+  for (const char* dictLine : variants) {
+    SCOPED_TRACE(dictLine);
+    TempDir dir;
+    const std::string old = "<?xml version=\"1.0\"?>\n" + std::string(dictLine) +
+                            "\n\t<key>a</key>\n\t<string>b</string>\n</dict>\n";
+    const auto file = dir.write("p.plist", old);
+    plist document(file);
+    EXPECT_TRUE(document.error);
+    EXPECT_EQ(document.errorMessage, "Not a plist file");
+    EXPECT_EQ(document.root->name, "root");
+    EXPECT_EQ(document.root->GetString("a"), "");
+    EXPECT_EQ(document.errorMessage, "Key a does not exist");
+    EXPECT_THROW(document.root->GetBoolean("a"), KeyNotFoundError);
+
+    document.root->SetString("new", "entry");
+    document.Save();
+    EXPECT_EQ(readFile(file), old + "\t<key>new</key>\n\t<string>entry</string>\n" + kClosing);
+  }
+}
+
+TEST(PlistDocumentTest, HeaderLinesAreKeptAndLinesAfterTheRootAreDropped) {
+  TempDir dir;
+  const std::string header =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+      "<!-- written by hand -->\n"
+      "<plist version=\"1.0\">\n"
+      "<dict>\n";
+  const auto file = dir.write("h.plist", header +
+                                             "\t<key>a</key>\n\t<string>b</string>\n</dict>\n"
+                                             "</plist>\n<!-- trailing -->\n");
+  plist document(file);
+  EXPECT_FALSE(document.error);
+  document.Save();
+  EXPECT_EQ(readFile(file), header + "\t<key>a</key>\n\t<string>b</string>\n" + kClosing);
+
+  const auto bare = dir.write("bare.plist", "<dict>\n\t<key>a</key>\n\t<true/>\n");
+  plist bareDocument(bare);
+  EXPECT_FALSE(bareDocument.error);
+  bareDocument.Save();
+  EXPECT_EQ(readFile(bare), "<dict>\n\t<key>a</key>\n\t<true/>\n" + kClosing);
+}
+
+TEST(PlistDocumentTest, MissingFileIsReadFromTheFallbackAndSavedToItself) {
+  TempDir dir;
+  const auto fallback = dir.write(
+      "defaults.plist", defaultPlistHeader() + "\t<key>a</key>\n\t<string>b</string>\n" + kClosing);
+  const auto file = dir / "user.plist";
+  plist document(file, fallback);
+  EXPECT_FALSE(document.error);
+  EXPECT_EQ(document.root->GetString("a"), "b");
+  document.Save();
+  EXPECT_EQ(readFile(file), readFile(fallback));
+}
+
+TEST(PlistDocumentTest, NoFileIsAnAbsentObject) {
+  EXPECT_THROW(plist(fs::path()), AbsentObjectError);
+}
+
+TEST(PlistDocumentTest, UnreadableFileIsReportedAndLeavesAnEmptyBoundRoot) {
+  TempDir dir;
+  const auto file = dir / "folder.plist";
+  fs::create_directory(file);  // exists, but no text stream can be read from it
+  plist document(file);
+  EXPECT_TRUE(document.error);
+  EXPECT_EQ(document.errorMessage, file.string() + " could not be opened");
+  EXPECT_EQ(document.root->count(), 0);
+  EXPECT_EQ(document.root->GetString("a"), "");
+  EXPECT_EQ(document.errorMessage, "Key a does not exist");
+}
+
+TEST(PlistDocumentTest, SaveReplacesTheFileAtomicallyWithOwnerOnlyPermissions) {
+  TempDir dir;
+  const auto file = dir.write("Vellumtide.plist", defaultPlistHeader() +
+                                                      "\t<key>mysqlPass</key>\n"
+                                                      "\t<string>old</string>\n" +
+                                                      kClosing);
+  fs::permissions(file, fs::perms(0644));
+  plist document(file);
+  document.root->SetString("mysqlPass", "s3cret");
+  document.Save();
+  EXPECT_FALSE(document.error) << document.errorMessage;
+  EXPECT_EQ(permissions(file), 0600u);
+  EXPECT_EQ(readFile(file), defaultPlistHeader() +
+                                "\t<key>mysqlPass</key>\n"
+                                "\t<string>s3cret</string>\n" +
+                                kClosing);
+  EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"Vellumtide.plist"});
+
+  // A new file gets the same permissions.
+  plist fresh(dir / "new.plist");
+  fresh.Save();
+  EXPECT_EQ(permissions(dir / "new.plist"), 0600u);
+}
+
+TEST(PlistDocumentTest, SaveThatCannotCreateItsFileReportsAndLeavesNoTrace) {
+  TempDir dir;
+  // The parent is a regular file, so nothing can be created below it (root included).
+  const auto notAFolder = dir.write("plain", "just a file");
+  plist document(notAFolder / "Vellumtide.plist");
+  document.root->SetString("a", "b");
+  document.Save();
+  EXPECT_TRUE(document.error);
+  EXPECT_EQ(document.errorMessage, "Could not open file for saving");
+  EXPECT_EQ(readFile(notAFolder), "just a file");
+
+  // A folder stands where the file should go: the temporary file is written, but cannot take
+  // its place; what was there stays as it was and the temporary file is removed.
+  const auto occupied = dir / "occupied.plist";
+  dir.write("occupied.plist/inside", "kept");
+  plist blocked(occupied);
+  blocked.root->SetString("a", "b");
+  blocked.Save();
+  EXPECT_TRUE(blocked.error);
+  EXPECT_EQ(blocked.errorMessage, "Could not open file for saving");
+  EXPECT_EQ(readFile(occupied / "inside"), "kept");
+  EXPECT_EQ(folderEntries(dir.path()).size(), 2u);  // "plain" and "occupied.plist"
+}
+
+}  // namespace
+}  // namespace vt::test
