@@ -1,0 +1,195 @@
+#include "platform/VCardReader.h"
+
+#include <optional>
+
+#include "platform/Text.h"
+
+namespace vt {
+
+namespace {
+
+// One content line split into its parts; the group prefix is dropped.
+struct Property {
+  std::string name;  // upper case
+  std::vector<std::string_view> parameters;
+  std::string_view value;
+};
+
+// Physical lines joined back into content lines.
+std::vector<std::string> unfoldedLines(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    text.remove_prefix(3);
+  }
+  std::vector<std::string> lines;
+  std::size_t position = 0;
+  while (position < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", position);
+    if (end == std::string_view::npos) {
+      end = text.size();
+    }
+    std::string_view line = text.substr(position, end - position);
+    position = end;
+    if (position < text.size() && text[position] == '\r') {
+      ++position;
+    }
+    if (position < text.size() && text[position] == '\n') {
+      ++position;
+    }
+    if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !lines.empty()) {
+      lines.back().append(line.substr(1));
+    } else if (!line.empty()) {
+      lines.emplace_back(line);
+    }
+  }
+  return lines;
+}
+
+// Splits at each separator that stands outside double quotes (parameter values may be quoted).
+std::size_t findOutsideQuotes(std::string_view text, char separator, std::size_t from = 0) {
+  bool quoted = false;
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '"') {
+      quoted = !quoted;
+    } else if (text[i] == separator && !quoted) {
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::optional<Property> parseLine(std::string_view line) {
+  const std::size_t colon = findOutsideQuotes(line, ':');
+  if (colon == std::string_view::npos) {
+    return std::nullopt;
+  }
+  Property property;
+  property.value = line.substr(colon + 1);
+  std::string_view head = line.substr(0, colon);
+  std::size_t semicolon = findOutsideQuotes(head, ';');
+  std::string_view name = head.substr(0, semicolon);
+  if (auto dot = name.rfind('.'); dot != std::string_view::npos) {
+    name.remove_prefix(dot + 1);
+  }
+  property.name = toUpper(trim(name));
+  while (semicolon != std::string_view::npos) {
+    const std::size_t next = findOutsideQuotes(head, ';', semicolon + 1);
+    const std::size_t end = next == std::string_view::npos ? head.size() : next;
+    property.parameters.push_back(head.substr(semicolon + 1, end - semicolon - 1));
+    semicolon = next;
+  }
+  return property;
+}
+
+bool isInlineBinary(const Property& property) {
+  for (std::string_view parameter : property.parameters) {
+    const std::size_t equals = parameter.find('=');
+    if (equals == std::string_view::npos) {
+      if (equalsIgnoreCase(trim(parameter), "BASE64")) {
+        return true;
+      }
+      continue;
+    }
+    if (equalsIgnoreCase(trim(parameter.substr(0, equals)), "ENCODING")) {
+      const std::string value = trim(parameter.substr(equals + 1));
+      if (equalsIgnoreCase(value, "b") || equalsIgnoreCase(value, "BASE64")) {
+        return true;
+      }
+    }
+  }
+  return property.value.size() >= 5 && equalsIgnoreCase(property.value.substr(0, 5), "data:");
+}
+
+// Resolves the escapes of a value: \\ \, \; and \n or \N for a line feed. Any other backslash
+// stays as it is.
+std::string decode(std::string_view value) {
+  std::string decoded;
+  decoded.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c != '\\' || i + 1 == value.size()) {
+      decoded += c;
+      continue;
+    }
+    const char next = value[i + 1];
+    if (next == '\\' || next == ',' || next == ';') {
+      decoded += next;
+      ++i;
+    } else if (next == 'n' || next == 'N') {
+      decoded += '\n';
+      ++i;
+    } else {
+      decoded += c;
+    }
+  }
+  return decoded;
+}
+
+// The components of a structured value, split at each semicolon that is not escaped.
+std::vector<std::string> components(std::string_view value) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\') {
+      ++i;
+    } else if (value[i] == ';') {
+      parts.push_back(decode(value.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  parts.push_back(decode(value.substr(start)));
+  return parts;
+}
+
+bool namesVCard(const Property& property) {
+  return equalsIgnoreCase(trim(property.value), "VCARD");
+}
+
+// A card being read, until its END tells whether it is complete.
+struct OpenCard {
+  VCard card;
+  bool hasUid = false;
+  bool hasName = false;
+};
+
+}  // namespace
+
+std::vector<VCard> readVCards(std::string_view text) {
+  std::vector<VCard> cards;
+  std::optional<OpenCard> open;
+  for (const std::string& line : unfoldedLines(text)) {
+    std::optional<Property> property = parseLine(line);
+    if (!property) {
+      continue;
+    }
+    if (property->name == "BEGIN" && namesVCard(*property)) {
+      open.emplace();  // a card still open here had no END: dropped
+      continue;
+    }
+    if (!open) {
+      continue;
+    }
+    if (property->name == "END" && namesVCard(*property)) {
+      if (open->hasUid && open->hasName) {
+        cards.push_back(std::move(open->card));
+      }
+      open.reset();
+      continue;
+    }
+    if (property->name == "UID" && !open->hasUid) {
+      open->card.person.uniqueId = decode(property->value);
+      open->hasUid = !open->card.person.uniqueId.empty();
+    } else if (property->name == "N" && !open->hasName) {
+      std::vector<std::string> parts = components(property->value);
+      open->card.person.lastName = parts[0];
+      open->card.person.firstName = parts.size() > 1 ? parts[1] : std::string();
+      open->hasName = true;
+    }
+    if (property->name != "VERSION" && property->name != "BEGIN" && property->name != "END" &&
+        !isInlineBinary(*property)) {
+      open->card.searchValues.push_back(decode(property->value));
+    }
+  }
+  return cards;
+}
+
+}  // namespace vt

@@ -1,0 +1,119 @@
+#include "records/borrower.h"
+
+#include "platform/AddressBook.h"
+#include "platform/Errors.h"
+#include "platform/Text.h"
+#include "records/SaveStatement.h"
+#include "records/modMain.h"
+
+namespace {
+
+const std::string kNotFound = "Not found";
+
+}  // namespace
+
+void borrower::Get(const std::string& abUniqueID) {
+  try {
+    ABRecord = vt::require(modMain::ABBook, "There is no address book")->search(abUniqueID);
+  } catch (...) {
+    // A failed lookup is never reported: the store's identifier stands in.
+    ABUniqueID = abUniqueID;
+    FirstName = kNotFound;
+    LastName = kNotFound;
+    return;
+  }
+  if (ABRecord.size() == 1) {
+    ABUniqueID = ABRecord.front().uniqueId;
+    FirstName = ABRecord.front().firstName;
+    LastName = ABRecord.front().lastName;
+  } else {
+    ABUniqueID = abUniqueID;
+    FirstName = kNotFound;
+    LastName = kNotFound;
+  }
+}
+
+void borrower::AddLoan(loan lent) {
+  loans.push_back(std::move(lent));
+}
+
+std::string borrower::FullName() const {
+  return FirstName + " " + LastName;
+}
+
+void borrower::Load() {
+  auto& db = modMain::mysql();
+  auto result = db.Select("SELECT abuniqueid, firstname, lastname FROM `borrowers` WHERE ID = " +
+                          std::to_string(ID));
+  if (!result || result->atEnd()) {
+    return;
+  }
+  result->moveFirst();
+  if (result->hasField("abuniqueid")) {
+    ABUniqueID = result->text("abuniqueid");
+  }
+  if (result->hasField("firstname")) {
+    FirstName = result->text("firstname");
+  }
+  if (result->hasField("lastname")) {
+    LastName = result->text("lastname");
+  }
+}
+
+bool borrower::Save() {
+  a_errormessage.clear();
+  auto& db = modMain::mysql();
+  if (ID != 0) {
+    if (!vt::runSaveStatement(db,
+                              "update `borrowers` set abuniqueid='" + db.escape(ABUniqueID) +
+                                  "', firstname = '" + db.escape(FirstName) + "', lastname = '" +
+                                  db.escape(LastName) + "' WHERE ID = " + std::to_string(ID),
+                              a_errormessage)) {
+      return false;
+    }
+  } else {
+    if (!vt::runSaveStatement(
+            db,
+            "insert into `borrowers` (ID, abuniqueID, firstname, lastname) values (NULL,'" +
+                db.escape(ABUniqueID) + "','" + db.escape(FirstName) + "','" + db.escape(LastName) +
+                "')",
+            a_errormessage)) {
+      return false;
+    }
+    const std::int32_t key = modMain::dbGetLastID("ID", modMain::mysqlTable);
+    if (key <= 0) {
+      return false;
+    }
+    ID = key;
+  }
+
+  // The loans are replaced whole; a failed delete shows in the inserts that follow, if at all.
+  db.Execute("delete from `loans` where borrowerid='" + db.escape(ABUniqueID) + "'");
+  const std::size_t count = loans.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!vt::runSaveStatement(db,
+                              "INSERT INTO `loans` (borrowerid, mediauuid, duedate) VALUES ('" +
+                                  db.escape(ABUniqueID) + "','" + db.escape(loans[i].loanMediaID) +
+                                  "','" + db.escape(loans[i].loanDueDate) + "')",
+                              a_errormessage)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void borrower::LoadByUUID(const std::string& abUniqueID) {
+  auto& db = modMain::mysql();
+  auto result =
+      db.Select("SELECT ID from `borrowers` where abuniqueid = '" + db.escape(abUniqueID) + "'");
+  if (!result) {
+    ID = 0;
+    return;
+  }
+  if (result->atEnd()) {
+    return;
+  }
+  result->moveFirst();
+  ID = vt::toInt32(vt::toNumber(result->text("ID")));
+  Load();
+}

@@ -1,0 +1,79 @@
+#include "records/shelf.h"
+
+#include "platform/Text.h"
+#include "records/SaveStatement.h"
+#include "records/modMain.h"
+
+void shelf::Load() {
+  auto& db = modMain::mysql();
+  auto result =
+      db.Select("SELECT ID, shelfname, uuid FROM `shelves` WHERE ID = " + std::to_string(ID));
+  if (!result || result->atEnd()) {
+    return;
+  }
+  result->moveFirst();
+  if (result->hasField("shelfname")) {
+    ShelfName = result->text("shelfname");
+  }
+  if (result->hasField("uuid")) {
+    uuid = result->text("uuid");
+  }
+}
+
+void shelf::LoadByUUID(const std::string& shelfUUID) {
+  auto& db = modMain::mysql();
+  auto result = db.Select("SELECT ID from `shelves` where uuid = '" + db.escape(shelfUUID) + "'");
+  if (!result) {
+    ID = 0;
+    return;
+  }
+  if (result->atEnd()) {
+    return;
+  }
+  result->moveFirst();
+  ID = vt::toInt32(vt::toNumber(result->text("ID")));
+  Load();
+}
+
+bool shelf::Save() {
+  a_errormessage.clear();
+  auto& db = modMain::mysql();
+  if (ID != 0) {
+    if (!vt::runSaveStatement(db,
+                              "update `shelves` set uuid='" + db.escape(uuid) + "', shelfname = '" +
+                                  db.escape(ShelfName) + "' WHERE ID = " + std::to_string(ID),
+                              a_errormessage)) {
+      return false;
+    }
+  } else {
+    if (!vt::runSaveStatement(db,
+                              "insert into `shelves` (ID,shelfname,uuid) values (NULL,'" +
+                                  db.escape(ShelfName) + "','" + db.escape(uuid) + "')",
+                              a_errormessage)) {
+      return false;
+    }
+    const std::int32_t key = modMain::dbGetLastID("ID", modMain::mysqlTable);
+    if (key <= 0) {
+      return false;
+    }
+    ID = key;
+  }
+
+  // The entries are replaced whole; a failed delete shows in the inserts that follow, if at all.
+  db.Execute("delete from `shelftitles` where shelfuuid='" + db.escape(uuid) + "'");
+  const std::size_t count = titles.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!vt::runSaveStatement(db,
+                              "INSERT INTO `shelftitles` (shelfid, shelfuuid, titleuuid) VALUES (" +
+                                  std::to_string(ID) + ",'" + db.escape(uuid) + "','" +
+                                  db.escape(titles[i]) + "')",
+                              a_errormessage)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void shelf::AddTitle(const std::string& titleUUID) {
+  titles.push_back(titleUUID);
+}

@@ -1,0 +1,130 @@
+#include "platform/AddressBook.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "support/TempDir.h"
+
+namespace vt {
+namespace {
+
+using People = std::vector<Person>;
+
+// A small contacts folder: several cards in one file, a CRLF file, a file of broken cards, and
+// files that are not read.
+class AddressBookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    contacts_.write("friends.vcf",
+                    "BEGIN:VCARD\nVERSION:3.0\nUID:uid-ada\nN:Lovelace;Ada;;;\n"
+                    "PHOTO;ENCODING=b;TYPE=JPEG:R3JhY2VIb3BwZXI=\nEND:VCARD\n"
+                    "BEGIN:VCARD\nVERSION:3.0\nUID:uid-mary\n"
+                    "N:O'Brien\\, Jr.;Ma\n ry\\;Ann;;;\n"
+                    "item1.EMAIL;type=INTERNET:mary@example.org\nEND:VCARD\n"
+                    "BEGIN:VCARD\nVERSION:4.0\nUID:uid-jurgen\n"
+                    "N;CHARSET=UTF-8:M\xC3\xBCller;J\xC3\xBCrgen;;;\n"
+                    "NOTE:lent a book to uid-ada\nEND:VCARD\n");
+    contacts_.write("work.vcf",
+                    "begin:vcard\r\nversion:3.0\r\nuid:uid-grace\r\nn:Hopper;Grace;;;\r\n"
+                    "end:vcard\r\n");
+    contacts_.write("broken.vcf",
+                    "BEGIN:VCARD\nUID:uid-no-name\nFN:Nameless\nEND:VCARD\n"
+                    "BEGIN:VCARD\nN:Anonymous;Ann\nEND:VCARD\n"
+                    "BEGIN:VCARD\nUID:uid-cut\nN:Cut;Carl\n");
+    contacts_.write("upper.VCF", "BEGIN:VCARD\nUID:uid-upper\nN:Upper;Una\nEND:VCARD\n");
+    contacts_.write("notes.txt", "BEGIN:VCARD\nUID:uid-txt\nN:Text;Tom\nEND:VCARD\n");
+    contacts_.write("old/archived.vcf", "BEGIN:VCARD\nUID:uid-old\nN:Old;Olga\nEND:VCARD\n");
+  }
+
+  test::TempDir contacts_;
+};
+
+const Person kAda{"uid-ada", "Ada", "Lovelace"};
+const Person kMary{"uid-mary", "Mary;Ann", "O'Brien, Jr."};
+const Person kJurgen{"uid-jurgen", "J\xC3\xBCrgen", "M\xC3\xBCller"};
+const Person kGrace{"uid-grace", "Grace", "Hopper"};
+const Person kUna{"uid-upper", "Una", "Upper"};
+
+TEST_F(AddressBookTest, ReadsEveryCompleteCardOfTheVcfFilesOnly) {
+  AddressBook book(contacts_.path());
+  EXPECT_EQ(book.size(), 5u);
+  for (const char* skipped : {"uid-no-name", "Anonymous", "uid-cut", "uid-txt", "uid-old"}) {
+    EXPECT_EQ(book.search(skipped), People()) << skipped;
+  }
+}
+
+TEST_F(AddressBookTest, SearchFindsTheCardsWithAValueThatContainsTheText) {
+  AddressBook book(contacts_.path());
+  struct Case {
+    const char* text;
+    People expected;
+  };
+  const Case cases[] = {
+      {"uid-grace", {kGrace}},    // CRLF file, lower-case BEGIN and END
+      {"UID-MARY", {kMary}},      // letter case ignored
+      {"brien, jr", {kMary}},     // folded and escaped value, decoded
+      {"MARY@EXAMPLE", {kMary}},  // a grouped property with parameters
+      {"m\xC3\x9C"
+       "ller",
+       {kJurgen}},                   // beyond ASCII too
+      {"uid-upper", {kUna}},         // an upper-case extension
+      {"uid-ada", {kAda, kJurgen}},  // found twice: once as UID, once in a note
+      {"uid-nobody", {}},            // not found
+      {"r3jhy2vib3bwzxi", {}},       // inline photo data is not searched
+      {"3.0", {}},                   // VERSION is no person's value
+      {"vcard", {}},                 // nor BEGIN and END
+      {"", {}},                      // empty text matches nobody
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(book.search(c.text), c.expected) << c.text;
+  }
+}
+
+TEST(AddressBookFolderTest, AMissingFolderOrOneWithoutCardsIsAnEmptyBook) {
+  test::TempDir empty;
+  empty.write("readme.txt", "no cards here");
+  for (const auto& folder : {empty.path() / "missing", empty.path(), empty.path() / "readme.txt"}) {
+    AddressBook book(folder);
+    EXPECT_EQ(book.size(), 0u) << folder;
+    EXPECT_EQ(book.search("a"), People()) << folder;
+  }
+}
+
+// The environment is the process's: each case sets what it needs and puts it back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      old_ = old;
+    }
+    value != nullptr ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(AddressBookUserFolderTest, IsContactsUnderXdgDataHomeOrTheDefault) {
+  test::TempDir home;
+  ScopedEnv homeEnv("HOME", home.path().c_str());
+  {
+    ScopedEnv data("XDG_DATA_HOME", (home.path() / "data").c_str());
+    EXPECT_EQ(AddressBook::userFolder(), home.path() / "data" / "contacts");
+    home.write("data/contacts/me.vcf", "BEGIN:VCARD\nUID:uid-me\nN:Self;Me\nEND:VCARD\n");
+    auto book = AddressBook::openUserBook();
+    EXPECT_EQ(book->search("uid-me"), People({{"uid-me", "Me", "Self"}}));
+  }
+  for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/data"}) {
+    ScopedEnv data("XDG_DATA_HOME", unusable);
+    EXPECT_EQ(AddressBook::userFolder(), home.path() / ".local" / "share" / "contacts");
+  }
+}
+
+}  // namespace
+}  // namespace vt

@@ -1,0 +1,100 @@
+#include "platform/VCardReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace vt {
+namespace {
+
+using People = std::vector<Person>;
+
+People peopleOf(std::string_view text) {
+  People people;
+  for (const VCard& card : readVCards(text)) {
+    people.push_back(card.person);
+  }
+  return people;
+}
+
+struct Case {
+  const char* name;
+  std::string text;
+  People expected;
+};
+
+class VCardReaderTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(VCardReaderTest, ReadsThePersons) {
+  EXPECT_EQ(peopleOf(GetParam().text), GetParam().expected);
+}
+
+const Case kCases[] = {
+    {"Version3WithLf",
+     "BEGIN:VCARD\nVERSION:3.0\nUID:uid-1\nN:Lovelace;Ada;;Lady;\nFN:Ada Lovelace\nEND:VCARD\n",
+     {{"uid-1", "Ada", "Lovelace"}}},
+    {"Version4WithCrlfAndUrnUid",
+     "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1\r\n"
+     "N:Hopper;Grace;Brewster;;\r\nEND:VCARD\r\n",
+     {{"urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1", "Grace", "Hopper"}}},
+    {"OldMacLineEndings",
+     "BEGIN:VCARD\rUID:uid-cr\rN:Cr;Carl\rEND:VCARD\r",
+     {{"uid-cr", "Carl", "Cr"}}},
+    {"BeginAndEndInAnyCase",
+     "begin:vcard\nUID:uid-lc\nN:Low;Lena\nEnd:VCard\n",
+     {{"uid-lc", "Lena", "Low"}}},
+    {"FoldedAndEscapedName",
+     "BEGIN:VCARD\nUID:uid-f\nN:O'Brien\\, Jr.;Ma\n ry\\;\n\tAnn\\\\;;;\nEND:VCARD\n",
+     {{"uid-f", "Mary;Ann\\", "O'Brien, Jr."}}},
+    {"LineFeedEscapes",
+     "BEGIN:VCARD\nUID:uid-\\n1\nN:Two\\NLines;First\\nName\nEND:VCARD\n",
+     {{"uid-\n1", "First\nName", "Two\nLines"}}},
+    {"ParametersAndGroups",
+     "BEGIN:VCARD\nitem1.UID;VALUE=text:uid-p\n"
+     "item2.N;CHARSET=UTF-8;SORT-AS=\"M\xC3\xBCller:J\":M\xC3\xBCller;J\xC3\xBCrgen\n"
+     "END:VCARD\n",
+     {{"uid-p", "J\xC3\xBCrgen", "M\xC3\xBCller"}}},
+    {"OnlyTheFamilyName", "BEGIN:VCARD\nUID:uid-o\nN:Plato\nEND:VCARD\n", {{"uid-o", "", "Plato"}}},
+    {"FirstUidAndFirstNameCount",
+     "BEGIN:VCARD\nN:First;One\nUID:uid-a\nUID:uid-b\nN:Second;Two\nEND:VCARD\n",
+     {{"uid-a", "One", "First"}}},
+    {"ByteOrderMarkAndBlankLines",
+     "\xEF\xBB\xBF"
+     "BEGIN:VCARD\n\nUID:uid-bom\nN:Mark;Byte\nEND:VCARD\n\n",
+     {{"uid-bom", "Byte", "Mark"}}},
+    {"SeveralCardsAndMalformedOnesSkipped",
+     "BEGIN:VCARD\nUID:uid-1\nN:One;A\nEND:VCARD\n"
+     "BEGIN:VCARD\nN:NoUid;B\nEND:VCARD\n"
+     "BEGIN:VCARD\nUID:uid-no-n\nFN:No N\nEND:VCARD\n"
+     "BEGIN:VCARD\nUID:\nN:EmptyUid;C\nEND:VCARD\n"
+     "BEGIN:VCARD\nUID:uid-no-end\nN:NoEnd;D\n"
+     "BEGIN:VCARD\nUID:uid-2\nN:Two;E\nEND:VCARD\n"
+     "END:VCARD\n"
+     "a line outside any card\n"
+     "BEGIN:VCARD\nUID:uid-at-eof\nN:AtEof;F\n",
+     {{"uid-1", "A", "One"}, {"uid-2", "E", "Two"}}},
+    {"NotACard", "BEGIN:VCALENDAR\nUID:x\nN:Not;Card\nEND:VCALENDAR\n", {}},
+    {"Empty", "", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Texts, VCardReaderTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VCardReaderSearchValuesTest, HoldTheDecodedValuesButNotStructureOrInlineData) {
+  auto cards = readVCards(
+      "BEGIN:VCARD\nVERSION:3.0\nUID:uid-s\nN:Doe;Jane\n"
+      "item1.EMAIL;type=INTERNET:jane@example.org\n"
+      "NOTE:met at the\\, fair\\nsecond line\n"
+      "PHOTO;ENCODING=b;TYPE=JPEG:QUJDREVGR0g=\n"
+      "LOGO:data:image/png;base64,iVBORw0KGgo=\n"
+      "PHOTO:http://example.org/jane.jpg\n"
+      "END:VCARD\n");
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(
+      cards[0].searchValues,
+      std::vector<std::string>({"uid-s", "Doe;Jane", "jane@example.org",
+                                "met at the, fair\nsecond line", "http://example.org/jane.jpg"}));
+}
+
+}  // namespace
+}  // namespace vt

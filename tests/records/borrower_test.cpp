@@ -1,0 +1,246 @@
+#include "records/borrower.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/AddressBook.h"
+#include "platform/Errors.h"
+#include "records/SideTablesFixture.h"
+#include "support/TempDir.h"
+
+namespace vt::test {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+loan makeLoan(const std::string& mediaID, const std::string& dueDate) {
+  loan lent;
+  lent.loanMediaID = mediaID;
+  lent.loanDueDate = dueDate;
+  return lent;
+}
+
+class BorrowerTest : public SideTablesTest {
+ protected:
+  Rows borrowers() const {
+    return db().rows("SELECT id, abuniqueid, firstname, lastname FROM borrowers ORDER BY id");
+  }
+  Rows loans() const {
+    return db().rows("SELECT borrowerid, mediauuid, duedate FROM loans ORDER BY borrowerid, id");
+  }
+};
+
+TEST_F(BorrowerTest, SaveInsertsThenASecondExportUpdatesTheRowAndReplacesTheLoans) {
+  // A loan of the same person written under another borrower row, and one of another person.
+  db().exec("INSERT INTO loans (borrowerid, mediauuid, duedate) VALUES ('ab-1', 'stale', 'd0')");
+  db().exec("INSERT INTO loans (borrowerid, mediauuid, duedate) VALUES ('ab-2', 'kept', 'd9')");
+
+  borrower first;
+  first.ABUniqueID = "ab-1";
+  first.FirstName = "Ada";
+  first.LastName = "Lovelace";
+  first.AddLoan(makeLoan("t-a", "2009-03-01 12:00:00 +0100"));
+  first.AddLoan(makeLoan("t-b", "2009-04-01 12:00:00 +0200"));
+  ASSERT_TRUE(first.Save()) << first.a_errormessage;
+  EXPECT_GT(first.ID, 0);
+  commit();
+  const std::string id = std::to_string(first.ID);
+  EXPECT_EQ(borrowers(), Rows({id + "|ab-1|Ada|Lovelace"}));
+  EXPECT_EQ(loans(), Rows({"ab-1|t-a|2009-03-01 12:00:00 +0100",
+                           "ab-1|t-b|2009-04-01 12:00:00 +0200", "ab-2|kept|d9"}));
+
+  // The next export finds the row by the identifier; Load brings the stored names.
+  borrower second;
+  second.ABUniqueID = "ab-1";
+  second.FirstName = second.LastName = "Not found";
+  second.LoadByUUID("ab-1");
+  EXPECT_EQ(second.ID, first.ID);
+  EXPECT_EQ(second.FullName(), "Ada Lovelace");
+  second.LastName = "King";
+  second.AddLoan(makeLoan("t-c", "2010-01-01"));
+  ASSERT_TRUE(second.Save()) << second.a_errormessage;
+  commit();
+  EXPECT_EQ(borrowers(), Rows({id + "|ab-1|Ada|King"}));
+  EXPECT_EQ(loans(), Rows({"ab-1|t-c|2010-01-01", "ab-2|kept|d9"}));
+
+  // Everything returned since: the loans go, the row stays.
+  borrower returned;
+  returned.LoadByUUID("ab-1");
+  ASSERT_TRUE(returned.Save()) << returned.a_errormessage;
+  commit();
+  EXPECT_EQ(borrowers(), Rows({id + "|ab-1|Ada|King"}));
+  EXPECT_EQ(loans(), Rows({"ab-2|kept|d9"}));
+}
+
+TEST_F(BorrowerTest, LoadAndLoadByUUIDFindTheRowOrLeaveTheRecordAsItWas) {
+  db().exec("INSERT INTO borrowers VALUES (12, 'ab-x', 'Grace', 'Hopper')");
+
+  borrower found;
+  found.LoadByUUID("ab-x");
+  EXPECT_EQ(found.ID, 12);
+  EXPECT_EQ(found.ABUniqueID, "ab-x");
+  EXPECT_EQ(found.FullName(), "Grace Hopper");
+
+  borrower missing;
+  missing.ID = 7;
+  missing.FirstName = "kept";
+  missing.LoadByUUID("no-such-person");
+  EXPECT_EQ(missing.ID, 7);
+  EXPECT_EQ(missing.FirstName, "kept");
+
+  borrower noRow;
+  noRow.ID = 99;
+  noRow.LastName = "kept";
+  noRow.Load();
+  EXPECT_EQ(noRow.LastName, "kept");
+
+  // A table without the lastname column: the queries that name it fail, and nothing is read.
+  commit();
+  db().exec("ALTER TABLE borrowers DROP COLUMN lastname");
+  borrower broken;
+  broken.ID = 12;
+  broken.FirstName = "kept";
+  broken.Load();
+  EXPECT_EQ(broken.FirstName, "kept");
+  broken.LoadByUUID("ab-x");
+  EXPECT_EQ(broken.ID, 12) << "the key query does not name lastname and still finds the row";
+  EXPECT_EQ(broken.FirstName, "kept");
+
+  commit();
+  db().exec("DROP TABLE borrowers");
+  broken.LoadByUUID("ab-x");
+  EXPECT_EQ(broken.ID, 0) << "a failed query clears the key, so that Save inserts";
+}
+
+TEST_F(BorrowerTest, ARefusedRowStatementFailsWithTheUntrimmedMessageAndWritesNoLoans) {
+  struct Case {
+    const char* event;
+    std::int32_t id;
+  };
+  for (const Case& c : {Case{"INSERT", 0}, Case{"UPDATE", 5}}) {
+    SCOPED_TRACE(c.event);
+    db().exec("DELETE FROM borrowers");
+    db().exec("DELETE FROM loans");
+    db().exec("INSERT INTO borrowers VALUES (5, 'ab-r', 'Old', 'Name')");
+    db().exec("INSERT INTO loans (borrowerid, mediauuid, duedate) VALUES ('ab-r', 'stale', 'd')");
+    refuse("borrowers", c.event, "\n refused by the test  ");
+
+    borrower b;
+    b.ID = c.id;
+    b.ABUniqueID = "ab-r";
+    b.FirstName = "New";
+    b.LastName = "Name";
+    b.AddLoan(makeLoan("t-new", "d2"));
+    EXPECT_FALSE(b.Save());
+    EXPECT_EQ(b.a_errormessage, "\n refused by the test  ");
+    EXPECT_EQ(b.ID, c.id);
+    commit();
+    EXPECT_EQ(borrowers(), Rows({"5|ab-r|Old|Name"}));
+    EXPECT_EQ(loans(), Rows({"ab-r|stale|d"}));
+
+    db().exec("DROP TRIGGER refuse_borrowers");
+    EXPECT_TRUE(b.Save());
+    EXPECT_EQ(b.a_errormessage, "");
+    commit();
+  }
+}
+
+TEST_F(BorrowerTest, ANewKeyBelowOneFailsWithAnEmptyMessageAndWritesNoLoans) {
+  db().exec("DROP TABLE borrowers");
+  db().exec(
+      "CREATE TABLE borrowers (id INT NULL, abuniqueid VARCHAR(100), firstname VARCHAR(100), "
+      "lastname VARCHAR(100))");
+  db().exec("INSERT INTO loans (borrowerid, mediauuid, duedate) VALUES ('ab-z', 'stale', 'd')");
+
+  borrower b;
+  b.ABUniqueID = "ab-z";
+  b.FirstName = "Zero";
+  b.LastName = "Key";
+  b.AddLoan(makeLoan("t-1", "d1"));
+  EXPECT_FALSE(b.Save());
+  EXPECT_EQ(b.a_errormessage, "");
+  EXPECT_EQ(b.ID, 0);
+  commit();
+  EXPECT_EQ(loans(), Rows({"ab-z|stale|d"}));
+}
+
+TEST_F(BorrowerTest, TheFirstRefusedLoanStopsTheRestAndKeepsWhatCameBefore) {
+  borrower b;
+  b.ABUniqueID = "ab-m";
+  b.FirstName = "Many";
+  b.LastName = "Loans";
+  b.AddLoan(makeLoan("t-1", "2009-01-01 10:00:00 +0100"));
+  b.AddLoan(makeLoan("t-2", std::string(33, '9')));  // longer than duedate's 32 characters
+  b.AddLoan(makeLoan("t-3", "2009-01-03 10:00:00 +0100"));
+  EXPECT_FALSE(b.Save());
+  EXPECT_NE(b.a_errormessage.find("duedate"), std::string::npos) << b.a_errormessage;
+  commit();
+  EXPECT_EQ(borrowers(), Rows({std::to_string(b.ID) + "|ab-m|Many|Loans"}));
+  EXPECT_EQ(loans(), Rows({"ab-m|t-1|2009-01-01 10:00:00 +0100"}));
+}
+
+TEST(BorrowerWithoutConnectionTest, EveryDatabaseOperationRaisesAbsentObject) {
+  modMain::ResetAll();
+  borrower b;
+  EXPECT_THROW(b.Load(), AbsentObjectError);
+  EXPECT_THROW(b.LoadByUUID("x"), AbsentObjectError);
+  EXPECT_THROW(b.Save(), AbsentObjectError);
+}
+
+// The lookup of the names through the address book that the application took at start-up.
+class BorrowerGetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    modMain::ResetAll();
+    contacts_.write("friends.vcf",
+                    "BEGIN:VCARD\nVERSION:3.0\nUID:uid-ada\nN:Lovelace;Ada;;;\nEND:VCARD\n"
+                    "BEGIN:VCARD\nVERSION:3.0\nUID:uid-twin-1\nN:One;Twin;;;\nEND:VCARD\n"
+                    "BEGIN:VCARD\nVERSION:3.0\nUID:uid-other\nN:Two;Twin;;;\n"
+                    "NOTE:knows uid-twin-1\nEND:VCARD\n");
+    modMain::ABBook = std::make_shared<AddressBook>(contacts_.path());
+  }
+  void TearDown() override { modMain::ResetAll(); }
+
+  TempDir contacts_;
+};
+
+TEST_F(BorrowerGetTest, OneMatchGivesTheCardsIdentifierAndNames) {
+  borrower b;
+  b.Get("UID-ADA");
+  EXPECT_EQ(b.ABUniqueID, "uid-ada") << "the card's own identifier, not the text searched for";
+  EXPECT_EQ(b.FirstName, "Ada");
+  EXPECT_EQ(b.LastName, "Lovelace");
+  EXPECT_EQ(b.FullName(), "Ada Lovelace");
+  ASSERT_EQ(b.ABRecord.size(), 1u);
+  EXPECT_EQ(b.ABRecord.front().uniqueId, "uid-ada");
+}
+
+TEST_F(BorrowerGetTest, NoMatchOrTwoMatchesGiveTheArgumentAndNotFound) {
+  struct Case {
+    const char* id;
+    std::size_t matches;
+  };
+  for (const Case& c : {Case{"uid-nobody", 0}, Case{"uid-twin-1", 2}}) {
+    SCOPED_TRACE(c.id);
+    borrower b;
+    b.Get(c.id);
+    EXPECT_EQ(b.ABUniqueID, c.id);
+    EXPECT_EQ(b.FirstName, "Not found");
+    EXPECT_EQ(b.LastName, "Not found");
+    EXPECT_EQ(b.FullName(), "Not found Not found");
+    EXPECT_EQ(b.ABRecord.size(), c.matches);
+  }
+}
+
+TEST_F(BorrowerGetTest, NoAddressBookGivesNotFoundAndKeepsTheFormerMatches) {
+  borrower b;
+  b.Get("uid-ada");
+  modMain::ABBook.reset();
+  b.Get("uid-someone");
+  EXPECT_EQ(b.ABUniqueID, "uid-someone");
+  EXPECT_EQ(b.FullName(), "Not found Not found");
+  ASSERT_EQ(b.ABRecord.size(), 1u);
+  EXPECT_EQ(b.ABRecord.front().uniqueId, "uid-ada");
+}
+
+}  // namespace
+}  // namespace vt::test
