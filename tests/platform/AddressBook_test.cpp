@@ -43,7 +43,7 @@ class AddressBookTest : public ::testing::Test {
 
 const Person kAda{"uid-ada", "Ada", "Lovelace"};
 const Person kMary{"uid-mary", "Mary;Ann", "O'Brien, Jr."};
-const Person kJurgen{"uid-jurgen", "J\xC3\xBCrgen", "M\xC3\xBCller"};
+const Person kJurgen{"uid-jurgen", "J\u00FCrgen", "M\u00FCller"};
 const Person kGrace{"uid-grace", "Grace", "Hopper"};
 const Person kUna{"uid-upper", "Una", "Upper"};
 
@@ -62,20 +62,26 @@ TEST_F(AddressBookTest, SearchFindsTheCardsWithAValueThatContainsTheText) {
     People expected;
   };
   const Case cases[] = {
-      {"uid-grace", {kGrace}},    // CRLF file, lower-case BEGIN and END
-      {"UID-MARY", {kMary}},      // letter case ignored
-      {"brien, jr", {kMary}},     // folded and escaped value, decoded
-      {"MARY@EXAMPLE", {kMary}},  // a grouped property with parameters
-      {"m\xC3\x9C"
-       "ller",
-       {kJurgen}},                   // beyond ASCII too
-      {"uid-upper", {kUna}},         // an upper-case extension
-      {"uid-ada", {kAda, kJurgen}},  // found twice: once as UID, once in a note
-      {"uid-nobody", {}},            // not found
-      {"r3jhy2vib3bwzxi", {}},       // inline photo data is not searched
-      {"3.0", {}},                   // VERSION is no person's value
-      {"vcard", {}},                 // nor BEGIN and END
-      {"", {}},                      // empty text matches nobody
+      // A CRLF file with lower-case BEGIN and END.
+      {"uid-grace", {kGrace}},
+      // Letter case is ignored, beyond ASCII too.
+      {"UID-MARY", {kMary}},
+      {"m\u00DCller", {kJurgen}},
+      // A folded and escaped value, decoded; a grouped property with parameters.
+      {"brien, jr", {kMary}},
+      {"MARY@EXAMPLE", {kMary}},
+      // In three of the card's values, yet one person.
+      {"mary", {kMary}},
+      {"uid-upper", {kUna}},
+      // Found twice: once as a UID, once in another card's note.
+      {"uid-ada", {kAda, kJurgen}},
+      {"uid-nobody", {}},
+      // Inline photo data, VERSION, BEGIN and END are no person's values.
+      {"r3jhy2vib3bwzxi", {}},
+      {"3.0", {}},
+      {"vcard", {}},
+      // Empty text matches nobody.
+      {"", {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(book.search(c.text), c.expected) << c.text;
