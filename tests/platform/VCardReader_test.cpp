@@ -23,6 +23,10 @@ struct Case {
   People expected;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class VCardReaderTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(VCardReaderTest, ReadsThePersons) {

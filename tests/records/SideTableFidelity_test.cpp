@@ -27,6 +27,10 @@ const Value kValues[] = {
     {"InjectionShaped", "x'); DROP TABLE shelves; --"},
 };
 
+void PrintTo(const Value& value, std::ostream* out) {
+  *out << value.name;
+}
+
 class SideTableFidelityTest : public SideTablesTest, public ::testing::WithParamInterface<Value> {};
 
 TEST_P(SideTableFidelityTest, EveryFieldReadsBackByteForByteAndOtherRowsStay) {
