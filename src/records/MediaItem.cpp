@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/Text.h"
+#include "records/SaveStatement.h"
 #include "records/modMain.h"
 
 namespace {
@@ -167,17 +168,6 @@ void loadByColumn(MediaItem& item, std::string_view whereClause, const std::stri
   item.Load();
 }
 
-// A statement failed when the server's message is more than white space; the record then keeps
-// the message as the server gave it.
-bool statementFailed(MediaItem& item) {
-  const std::string& message = modMain::mysql().errorMessage();
-  if (vt::trim(message).empty()) {
-    return false;
-  }
-  item.a_errormessage = message;
-  return true;
-}
-
 }  // namespace
 
 void MediaItem::Load() {
@@ -227,8 +217,7 @@ bool MediaItem::Save() {
       statement += db.escape(this->*property);
     }
     statement += "' where ID = " + std::to_string(ID);
-    db.Execute(statement);
-    return !statementFailed(*this);
+    return vt::runSaveStatement(db, statement, a_errormessage);
   }
 
   std::string statement = "insert into `" + titlesTable() + "` ";
@@ -243,8 +232,7 @@ bool MediaItem::Save() {
     statement += db.escape(this->*property);
   }
   statement += "')";
-  db.Execute(statement);
-  if (statementFailed(*this)) {
+  if (!vt::runSaveStatement(db, statement, a_errormessage)) {
     return false;
   }
   const std::int32_t key = modMain::dbGetLastID("ID", modMain::mysqlTable);
