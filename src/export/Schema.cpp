@@ -1,12 +1,195 @@
+// The connection step of Export to DB and the MySQL schema: connect, and with the user's consent
+// create a missing database or titles table, upgrade an old titles table, and create missing
+// side tables.
 #include "app/Window1.h"
+#include "export/SchemaStatements.h"
+#include "export/WindowSurface.h"
+#include "platform/Dialogs.h"
+#include "platform/Errors.h"
+#include "platform/Text.h"
+#include "records/modMain.h"
 
-// Placeholder until the export engine lands.
-bool Window1::ConnectToDB() { return false; }
-bool Window1::CreateDatabase() { return false; }
-bool Window1::TableExists(const std::string&) { return false; }
-bool Window1::CreateTable(const std::string&) { return false; }
-bool Window1::UpgradeDB() { return false; }
-bool Window1::CreateShelvesTable() { return false; }
-bool Window1::CreateShelfTitlesTable() { return false; }
-bool Window1::CreateLoansTable() { return false; }
-bool Window1::CreateBorrowersTable() { return false; }
+namespace {
+
+constexpr int kNoSuchDatabase = 1049;
+
+// A status of the connection step: shown, then the window gets to repaint.
+void showStatus(Window1& window, const std::string& text) {
+  vt::setStatus(window, text);
+  vt::processPendingEvents();
+}
+
+void giveSettings(vt::MySqlConnection& db, const std::string& databaseName) {
+  db.port = modMain::mysqlPort;
+  db.host = modMain::mysqlHostName;
+  db.databaseName = databaseName;
+  db.userName = modMain::mysqlUser;
+  db.password = modMain::mysqlPass;
+}
+
+// Runs a CREATE or ALTER statement and commits. The error state still describes the statement
+// after a good commit, so a refused statement is reported even though the commit went through.
+bool createStep(Window1& window, const std::string& statement, const char* errorPrefix,
+                const char* status) {
+  vt::MySqlConnection& db = modMain::mysql();
+  db.Execute(statement);
+  db.Commit();
+  if (db.error()) {
+    window.dialogs().showMessage(errorPrefix + db.errorMessage());
+    return false;
+  }
+  showStatus(window, status);
+  return true;
+}
+
+bool hasCurrentLayout(vt::MySqlConnection& db, const std::string& table) {
+  auto columns = vt::require(db.FieldSchema(table), "The columns of the table " + table +
+                                                        " cannot be listed: " + db.errorMessage());
+  for (; !columns->atEnd(); columns->moveNext()) {
+    if (vt::equalsIgnoreCase(columns->text("ColumnName"), "AmazonUserRating")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Window1::ConnectToDB() {
+  if (modMain::mysqlPort == 0) {
+    modMain::mysqlPort = 3306;
+  }
+  vt::MySqlConnection& db = modMain::mysql();
+  giveSettings(db, modMain::mysqlDBName);
+
+  if (db.Connect()) {
+    if (!TableExists(modMain::mysqlTable)) {
+      if (dialogs().askYesNo(
+              "The specified table does not exist. Do you want to try to create it?")) {
+        return CreateTable(modMain::mysqlTable);
+      }
+      return false;
+    }
+    if (!hasCurrentLayout(db, modMain::mysqlTable) &&
+        dialogs().askYesNo(
+            "Your database needs to be upgraded to support the new version. OK to proceed?")) {
+      return UpgradeDB();
+    }
+    const bool hasShelfTitles = TableExists("shelftitles");
+    const bool hasShelves = TableExists("shelves");
+    if (!hasShelves) {
+      CreateShelvesTable();
+    }
+    if (!hasShelfTitles) {
+      CreateShelfTitlesTable();
+    }
+    const bool hasBorrowers = TableExists("borrowers");
+    const bool hasLoans = TableExists("loans");
+    if (!hasBorrowers) {
+      CreateBorrowersTable();
+    }
+    if (!hasLoans) {
+      CreateLoansTable();
+    }
+    return true;
+  }
+
+  if (db.errorCode() == kNoSuchDatabase) {
+    if (!dialogs().askYesNo("The database does not exist. Do you want to try to create it?")) {
+      dialogs().showMessage("Not database will be created.  Exiting.");
+      return false;
+    }
+    // After a failed CREATE DATABASE the connection may still be on the server's own "mysql"
+    // database; the side tables belong in the export's database, so they wait for a good one.
+    if (!CreateDatabase()) {
+      return false;
+    }
+    const bool shelves = CreateShelvesTable();
+    const bool shelfTitles = CreateShelfTitlesTable();
+    const bool borrowers = CreateBorrowersTable();
+    const bool loans = CreateLoansTable();
+    if (shelves && shelfTitles) {
+      modMain::blExportShelves = true;
+    }
+    if (borrowers && loans) {
+      modMain::blExportLoans = true;
+    }
+    return true;
+  }
+
+  dialogs().showMessage("Connection failed: " + db.errorMessage() +
+                        ".  Please check MySQL options");
+  return false;
+}
+
+bool Window1::TableExists(const std::string& name) {
+  vt::MySqlConnection& db = modMain::mysql();
+  auto tables = vt::require(db.Select("SHOW TABLES LIKE '" + db.escape(name) + "'"),
+                            "The tables of the database cannot be listed: " + db.errorMessage());
+  if (tables->atEnd()) {
+    return false;
+  }
+  return vt::toUpper(tables->textAt(1)) == vt::toUpper(name);
+}
+
+bool Window1::CreateDatabase() {
+  vt::MySqlConnection& db = modMain::mysql();
+  giveSettings(db, "mysql");
+  if (!db.Connect()) {
+    dialogs().showMessage("Unable to create database.  " + db.errorMessage());
+    return false;
+  }
+  db.Execute(vt::schema::createDatabase(modMain::mysqlDBName));
+  db.Commit();
+  if (db.error()) {
+    dialogs().showMessage("Unable to create database.  " + db.errorMessage());
+    return false;
+  }
+  showStatus(*this, "Status:  Database created OK.");
+
+  db.Close();
+  giveSettings(db, modMain::mysqlDBName);
+  if (!db.Connect()) {
+    dialogs().showMessage("Unable to connect to the new database.  " + db.errorMessage());
+    return false;
+  }
+  return createStep(*this, vt::schema::createTitlesTable(modMain::mysqlDBName, modMain::mysqlTable),
+                    "Unable to create table.  ", "Status: Titles table created OK.");
+}
+
+bool Window1::CreateTable(const std::string& name) {
+  return createStep(*this, vt::schema::createTitlesTable(modMain::mysqlDBName, name),
+                    "Unable to create table:  ", "Status: Titles table created OK.");
+}
+
+bool Window1::UpgradeDB() {
+  vt::MySqlConnection& db = modMain::mysql();
+  db.Execute(vt::schema::upgradeTitlesTable(modMain::mysqlDBName, modMain::mysqlTable));
+  if (db.error()) {
+    dialogs().showMessage("Unable to update table:  " + db.errorMessage());
+    return false;
+  }
+  db.Commit();
+  showStatus(*this, "Status: Titles table altered OK.");
+  return true;
+}
+
+bool Window1::CreateShelvesTable() {
+  return createStep(*this, vt::schema::kCreateShelves,
+                    "Unable to create shelves table:  ", "Status: Shelves table created OK.");
+}
+
+bool Window1::CreateShelfTitlesTable() {
+  return createStep(*this, vt::schema::kCreateShelfTitles, "Unable to create shelftitles table:  ",
+                    "Status: Shelftitles table created OK.");
+}
+
+bool Window1::CreateLoansTable() {
+  return createStep(*this, vt::schema::kCreateLoans,
+                    "Unable to create loans table:  ", "Status: Loans table created OK.");
+}
+
+bool Window1::CreateBorrowersTable() {
+  return createStep(*this, vt::schema::kCreateBorrowers,
+                    "Unable to create borrowers table:  ", "Status: Borrowers table created OK.");
+}

@@ -1,0 +1,375 @@
+// The connection step: connecting, creating a missing database or titles table, upgrading an old
+// titles table and creating missing side tables, each with its statuses and messages.
+#include <gtest/gtest.h>
+#include <mysql.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "export/SchemaStatements.h"
+#include "platform/Text.h"
+#include "records/modMain.h"
+#include "support/EngineFixture.h"
+
+namespace vt::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// The titles table as older versions made it: without the 14 columns that an upgrade adds.
+const char* const kOldTitlesTable =
+    "CREATE TABLE `titles` (`ID` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,`ASIN` VARCHAR(50),"
+    "`Author` VARCHAR(255),`Categories` VARCHAR(255),`Comments` VARCHAR(255),`Director`"
+    " VARCHAR(255),`Features` VARCHAR(255),`UPC` VARCHAR(50),`ListPrice` VARCHAR(50),"
+    "`MediumImageURL` VARCHAR(255),`SmallImageURL` VARCHAR(255),`LargeImageURL` VARCHAR(255),"
+    "`NumberOfItems` VARCHAR(50),`Publisher` VARCHAR(100),`Rating` VARCHAR(50),`ReleaseDate`"
+    " VARCHAR(20),`RunningTime` VARCHAR(10),`Stars` VARCHAR(255),`TheatricalReleaseDate`"
+    " VARCHAR(20),`Title` VARCHAR(255),`URL` VARCHAR(255),`UUID` VARCHAR(50),`MediaType`"
+    " VARCHAR(10) NOT NULL)";
+
+const Strings kSideTableStatuses = {
+    "Status: Shelves table created OK.", "Status: Shelftitles table created OK.",
+    "Status: Borrowers table created OK.", "Status: Loans table created OK."};
+
+// A port on 127.0.0.1 where nothing listens.
+int closedPort() {
+  int socketHandle = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  ::bind(socketHandle, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(socketHandle, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(socketHandle);
+  return ntohs(address.sin_port);
+}
+
+// Runs statements as the private server's root, who alone may grant privileges. Root logs in
+// through the server's socket as the operating system's root user (as the test script and CI
+// run); elsewhere this gives false.
+bool runAsServerRoot(const std::vector<std::string>& statements) {
+  const char* socketPath = std::getenv("VT_TEST_MYSQL_SOCKET");
+  if (socketPath == nullptr) {
+    return false;
+  }
+  MYSQL* handle = mysql_init(nullptr);
+  bool ok = mysql_real_connect(handle, "localhost", "root", nullptr, nullptr, 0, socketPath, 0) !=
+            nullptr;
+  for (const std::string& statement : statements) {
+    if (ok && mysql_query(handle, statement.c_str()) != 0) {
+      ADD_FAILURE() << statement << "\n" << mysql_error(handle);
+      ok = false;
+    }
+  }
+  mysql_close(handle);
+  return ok;
+}
+
+#define VT_REQUIRE_SERVER_ROOT(statements)                                              \
+  do {                                                                                  \
+    if (!runAsServerRoot(statements)) {                                                 \
+      if (::vt::test::runningInCi()) {                                                  \
+        FAIL() << "CI=true but the server's root cannot grant privileges";              \
+      }                                                                                 \
+      GTEST_SKIP() << "Granting privileges needs the server's root (the OS root user)"; \
+    }                                                                                   \
+  } while (false)
+
+// A server account with only the privileges a test grants it, dropped again at the end.
+class LimitedUser {
+ public:
+  explicit LimitedUser(const TestDatabase& db) : name_("u" + db.name()) {}
+  ~LimitedUser() { runAsServerRoot({"DROP USER IF EXISTS '" + name_ + "'@'%'"}); }
+  std::vector<std::string> creation(const std::vector<std::string>& grants) const {
+    std::vector<std::string> statements{"CREATE USER '" + name_ +
+                                        "'@'%' IDENTIFIED BY 'limited-pw'"};
+    for (const std::string& grant : grants) {
+      statements.push_back("GRANT " + grant + " TO '" + name_ + "'@'%'");
+    }
+    return statements;
+  }
+  void use() const {
+    modMain::mysqlUser = name_;
+    modMain::mysqlPass = "limited-pw";
+  }
+
+ private:
+  std::string name_;
+};
+
+class ConnectToDBTest : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    modMain::deliciouslibraryDB = std::make_shared<MySqlConnection>();
+  }
+
+  // Creates the titles table of the current layout and the named side tables.
+  void createTables(const std::string& titles, const Strings& sideTables) {
+    if (!titles.empty()) {
+      db.exec(schema::createTitlesTable(db.name(), titles));
+    }
+    for (const std::string& table : sideTables) {
+      if (table == "shelves")
+        db.exec(schema::kCreateShelves);
+      if (table == "shelftitles")
+        db.exec(schema::kCreateShelfTitles);
+      if (table == "borrowers")
+        db.exec(schema::kCreateBorrowers);
+      if (table == "loans")
+        db.exec(schema::kCreateLoans);
+    }
+  }
+
+  Strings tables() const { return db.rows("SHOW TABLES"); }
+
+  TestDatabase db;
+};
+
+TEST_F(ConnectToDBTest, AMissingDatabaseIsCreatedWithAllFiveTablesWhenTheAnswerIsYes) {
+  VT_REQUIRE_MYSQL();
+  // A database and table name with a backquote in them: the names are escaped, not cut short.
+  const std::string newName = db.name() + "_new`q";
+  useServer(newName);
+  modMain::mysqlTable = "my`titles";
+  dialogs->answers = {true};
+  struct DropAtEnd {
+    const TestDatabase& db;
+    std::string name;
+    ~DropAtEnd() { db.exec("DROP DATABASE IF EXISTS `" + MySqlConnection::escapeName(name) + "`"); }
+  } dropAtEnd{db, newName};
+
+  ASSERT_TRUE(window->ConnectToDB());
+
+  EXPECT_EQ(dialogs->shown,
+            Strings{"question: The database does not exist. Do you want to try to create it?"});
+  Strings expected = {"Status:  Database created OK.", "Status: Titles table created OK."};
+  expected.insert(expected.end(), kSideTableStatuses.begin(), kSideTableStatuses.end());
+  EXPECT_EQ(statuses, expected);
+  EXPECT_TRUE(modMain::blExportShelves);
+  EXPECT_TRUE(modMain::blExportLoans);
+  EXPECT_EQ(modMain::mysql().databaseName, newName) << "connected to the new database";
+
+  const std::string quotedName = "'" + replaceAll(newName, "'", "''") + "'";
+  EXPECT_EQ(db.rows("SELECT TABLE_NAME, TABLE_COMMENT FROM information_schema.TABLES WHERE"
+                    " TABLE_SCHEMA = " +
+                    quotedName + " ORDER BY TABLE_NAME"),
+            (Strings{"borrowers|Created by Velumtide", "loans|Created by Velumtide",
+                     "my`titles|Created by Velumtide", "shelftitles|Created by Velumtide",
+                     "shelves|Created by Velumtide"}));
+  EXPECT_EQ(db.scalar("SELECT CONCAT(DEFAULT_CHARACTER_SET_NAME, ' ', DEFAULT_COLLATION_NAME)"
+                      " FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = " +
+                      quotedName),
+            "utf8mb4 utf8mb4_general_ci");
+  EXPECT_EQ(db.scalar("SELECT COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = " +
+                      quotedName + " AND TABLE_NAME = 'loans' AND COLUMN_NAME = 'duedate'"),
+            "varchar(32)");
+}
+
+TEST_F(ConnectToDBTest, AMissingDatabaseAnsweredNoEndsTheRunWithItsMessage) {
+  VT_REQUIRE_MYSQL();
+  useServer(db.name() + "_absent");
+  dialogs->answers = {false};
+  EXPECT_FALSE(window->ConnectToDB());
+  EXPECT_EQ(dialogs->shown,
+            (Strings{"question: The database does not exist. Do you want to try to create it?",
+                     "message: Not database will be created.  Exiting."}));
+  EXPECT_TRUE(statuses.empty());
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '" +
+                      db.name() + "_absent'"),
+            "0");
+}
+
+TEST_F(ConnectToDBTest, AMissingTitlesTableIsCreatedAloneOrTheRunEnds) {
+  VT_REQUIRE_MYSQL();
+  useServer(db.name());
+  dialogs->answers = {false};
+  EXPECT_FALSE(window->ConnectToDB());
+  EXPECT_EQ(dialogs->shown,
+            Strings{"question: The specified table does not exist. Do you want to try to "
+                    "create it?"});
+  EXPECT_TRUE(statuses.empty());
+  EXPECT_TRUE(tables().empty());
+
+  dialogs->answers = {true};
+  EXPECT_TRUE(window->ConnectToDB());
+  EXPECT_EQ(statuses, Strings{"Status: Titles table created OK."});
+  EXPECT_EQ(tables(), Strings{"titles"}) << "the side tables wait for the next run";
+
+  statuses.clear();
+  dialogs->shown.clear();
+  EXPECT_TRUE(window->ConnectToDB());
+  EXPECT_EQ(statuses, kSideTableStatuses);
+  EXPECT_TRUE(dialogs->shown.empty());
+  EXPECT_EQ(tables().size(), 5u);
+}
+
+TEST_F(ConnectToDBTest, AnOldTitlesTableIsUpgradedWhenTheAnswerIsYes) {
+  VT_REQUIRE_MYSQL();
+  useServer(db.name());
+  db.exec(kOldTitlesTable);
+  dialogs->answers = {true};
+  EXPECT_TRUE(window->ConnectToDB());
+  EXPECT_EQ(dialogs->shown, Strings{"question: Your database needs to be upgraded to support the "
+                                    "new version. OK to proceed?"});
+  EXPECT_EQ(statuses, Strings{"Status: Titles table altered OK."});
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
+                      db.name() + "' AND TABLE_NAME = 'titles'"),
+            "37");
+  EXPECT_EQ(tables(), Strings{"titles"}) << "the side tables are not looked at in this run";
+}
+
+TEST_F(ConnectToDBTest, AnUpgradeDeclinedGoesOnWithTheTableUnchanged) {
+  VT_REQUIRE_MYSQL();
+  useServer(db.name());
+  db.exec(kOldTitlesTable);
+  dialogs->answers = {false};
+  EXPECT_TRUE(window->ConnectToDB());
+  EXPECT_EQ(statuses, kSideTableStatuses);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
+                      db.name() + "' AND TABLE_NAME = 'titles'"),
+            "23");
+}
+
+TEST_F(ConnectToDBTest, AFailedUpgradeIsReported) {
+  VT_REQUIRE_MYSQL();
+  useServer(db.name());
+  db.exec(kOldTitlesTable);
+  db.exec("ALTER TABLE `titles` ADD `Description` TEXT NULL");
+  dialogs->answers = {true};
+  EXPECT_FALSE(window->ConnectToDB());
+  ASSERT_EQ(dialogs->messages.size(), 1u);
+  EXPECT_EQ(dialogs->messages[0], "Unable to update table:  Duplicate column name 'Description'");
+  EXPECT_TRUE(statuses.empty());
+}
+
+TEST_F(ConnectToDBTest, OnlyTheMissingSideTablesAreCreated) {
+  VT_REQUIRE_MYSQL();
+  useServer(db.name());
+  createTables("titles", {"shelftitles", "borrowers", "loans"});
+  EXPECT_TRUE(window->ConnectToDB());
+  EXPECT_EQ(statuses, Strings{"Status: Shelves table created OK."});
+  EXPECT_TRUE(dialogs->shown.empty());
+
+  statuses.clear();
+  EXPECT_TRUE(window->ConnectToDB());
+  EXPECT_TRUE(statuses.empty()) << "a complete schema sends no CREATE and shows nothing";
+  EXPECT_TRUE(dialogs->shown.empty());
+}
+
+TEST_F(ConnectToDBTest, TableExistsComparesTheNameAndSendsItAsAnEscapedValue) {
+  VT_REQUIRE_MYSQL();
+  useServer(db.name());
+  createTables("o'brien", {"shelves", "shelftitles", "borrowers", "loans"});
+  modMain::mysqlTable = "o'brien";
+  ASSERT_TRUE(window->ConnectToDB());
+  EXPECT_TRUE(statuses.empty());
+  EXPECT_TRUE(window->TableExists("o'brien"));
+  EXPECT_TRUE(window->TableExists("shelves"));
+  EXPECT_FALSE(window->TableExists("o'brie"));
+  EXPECT_FALSE(window->TableExists("x' OR '1'='1"));
+  EXPECT_FALSE(modMain::mysql().error());
+}
+
+TEST_F(ConnectToDBTest, ConnectionFailuresNameTheServerLibrarysText) {
+  VT_REQUIRE_MYSQL();
+  struct Case {
+    const char* what;
+    std::function<void()> settings;
+    const char* expectedText;
+  };
+  const Case cases[] = {
+      {"server not running", [] { modMain::mysqlPort = closedPort(); }, "Can't connect"},
+      {"wrong password", [] { modMain::mysqlPass = "not-the-password"; }, "Access denied"},
+  };
+  for (const Case& c : cases) {
+    useServer(db.name());
+    c.settings();
+    dialogs->messages.clear();
+    EXPECT_FALSE(window->ConnectToDB()) << c.what;
+    ASSERT_EQ(dialogs->messages.size(), 1u) << c.what;
+    const std::string& message = dialogs->messages[0];
+    const std::string serverText = modMain::mysql().errorMessage();
+    EXPECT_NE(serverText.find(c.expectedText), std::string::npos) << c.what << ": " << serverText;
+    EXPECT_EQ(message, "Connection failed: " + serverText + ".  Please check MySQL options");
+    EXPECT_TRUE(statuses.empty());
+  }
+}
+
+TEST_F(ConnectToDBTest, PortZeroBecomes3306InTheSettingsAndTheConnection) {
+  // Nothing listens on 3306 here, so the attempt fails; what it was given shows the port used.
+  useServer("vellumtide");
+  modMain::mysqlHostName = "127.0.0.1";
+  modMain::mysqlPort = 0;
+  EXPECT_FALSE(window->ConnectToDB());
+  EXPECT_EQ(modMain::mysqlPort, 3306);
+  EXPECT_EQ(modMain::mysql().port, 3306);
+  ASSERT_EQ(dialogs->messages.size(), 1u);
+  EXPECT_EQ(dialogs->messages[0].rfind("Connection failed: ", 0), 0u);
+
+  modMain::mysqlPort = 4406;
+  window->ConnectToDB();
+  EXPECT_EQ(modMain::mysqlPort, 4406) << "only 0 is replaced";
+}
+
+TEST_F(ConnectToDBTest, FailedCreateStatementsAreReportedEvenAfterAGoodCommit) {
+  VT_REQUIRE_MYSQL();
+  useServer(db.name());
+  createTables("titles", {});
+  dialogs->answers = {false};
+  ASSERT_TRUE(window->ConnectToDB());
+  db.exec("DROP TABLE `shelves`, `shelftitles`, `borrowers`, `loans`");
+  statuses.clear();
+  // A read-only session refuses every CREATE, while its commit goes through.
+  modMain::mysql().Execute("SET SESSION TRANSACTION READ ONLY");
+  ASSERT_FALSE(modMain::mysql().error());
+
+  struct Step {
+    std::function<bool(Window1&)> create;
+    const char* message;
+  };
+  const Step steps[] = {
+      {std::mem_fn(&Window1::CreateShelvesTable), "Unable to create shelves table:  "},
+      {std::mem_fn(&Window1::CreateShelfTitlesTable), "Unable to create shelftitles table:  "},
+      {std::mem_fn(&Window1::CreateBorrowersTable), "Unable to create borrowers table:  "},
+      {std::mem_fn(&Window1::CreateLoansTable), "Unable to create loans table:  "},
+      {[](Window1& w) { return w.CreateTable("other"); }, "Unable to create table:  "},
+  };
+  for (const Step& step : steps) {
+    dialogs->messages.clear();
+    EXPECT_FALSE(step.create(*window)) << step.message;
+    EXPECT_EQ(dialogs->messages, Strings{std::string(step.message) +
+                                         "Cannot execute statement in a READ ONLY transaction"});
+  }
+  EXPECT_TRUE(statuses.empty());
+  EXPECT_EQ(tables(), Strings{"titles"});
+}
+
+TEST_F(ConnectToDBTest, AFailedCreateDatabaseSkipsTheSideTables) {
+  VT_REQUIRE_MYSQL();
+  // May read the server's own database and the one to be created, but create nothing: the
+  // connection is told that the database does not exist, and then CREATE DATABASE is refused.
+  const std::string missing = db.name() + "_denied";
+  LimitedUser user(db);
+  VT_REQUIRE_SERVER_ROOT(user.creation({"SELECT ON `mysql`.*", "SELECT ON `" + missing + "`.*"}));
+  useServer(missing);
+  user.use();
+  dialogs->answers = {true};
+  EXPECT_FALSE(window->ConnectToDB());
+  ASSERT_EQ(dialogs->messages.size(), 1u) << "no side-table messages follow";
+  EXPECT_EQ(dialogs->messages[0].rfind("Unable to create database.  Access denied", 0), 0u)
+      << dialogs->messages[0];
+  EXPECT_TRUE(statuses.empty());
+  EXPECT_FALSE(modMain::blExportShelves);
+  EXPECT_FALSE(modMain::blExportLoans);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA ="
+                      " 'mysql' AND TABLE_COMMENT = 'Created by Velumtide'"),
+            "0");
+}
+
+}  // namespace
+}  // namespace vt::test
