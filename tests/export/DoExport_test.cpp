@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "export/WindowSurface.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
+#include "support/StoreBuilder.h"
 
 namespace vt::test {
 namespace {
@@ -26,7 +28,9 @@ class DoExportTest : public EngineFixture {
   TestDatabase db;
 };
 
-TEST_F(DoExportTest, MissingSettingsOrLibraryFileStopTheRunBeforeItConnects) {
+using DoExportRefusalTest = EngineFixture;
+
+TEST_F(DoExportRefusalTest, MissingSettingsOrLibraryFileStopTheRunBeforeItConnects) {
   struct Case {
     const char* what;
     std::function<void()> spoil;
@@ -44,9 +48,13 @@ TEST_F(DoExportTest, MissingSettingsOrLibraryFileStopTheRunBeforeItConnects) {
        [this] { modMain::deliciousLibraryFile = dir / "gone.deliciouslibrary2"; },
        "The specified Delicious Library file does not exist! "},
   };
+  const auto library = dir.write("Library.deliciouslibrary2", "exists");
   for (const Case& c : cases) {
-    useServer(db.name());
-    useLibrary(dir / "Library.deliciouslibrary2");
+    modMain::mysqlDBName = "vellumtide";
+    modMain::mysqlHostName = "127.0.0.1";
+    modMain::mysqlTable = "titles";
+    modMain::mysqlUser = "someone";
+    useLibrary(library);
     c.spoil();
     dialogs->shown.clear();
     window->DoExport();
@@ -107,6 +115,38 @@ TEST_F(DoExportTest, ASecondRunCannotStartWhileOneIsInProgress) {
   statuses.clear();
   window->DoExport();
   EXPECT_EQ(statuses.back(), "Status: Done.") << "the next run works";
+}
+
+TEST_F(DoExportTest, ClosingTheWindowEndsTheRunAtTheNextRowThenCloses) {
+  VT_REQUIRE_MYSQL();
+  StoreBuilder store;
+  for (const char* title : {"A", "B", "C"}) {
+    store.addTitle({.type = "Book", .title = title});
+  }
+  store.addTitle({.type = "Music", .title = "M"});
+  useLibrary(store.write(dir / "store.sqlite"));
+  modMain::blExportBooks = modMain::blExportAlbums = true;
+  dialogs->answers = {true};  // create the titles table
+  window->show();
+  bool closeRefused = false;
+  QObject::connect(window.get(), &Window1::statusShown, [&](const QString& text) {
+    if (text == "Status: Processing Book... 2") {
+      closeRefused = !window->close();  // the user closes the window during the first row
+    }
+  });
+
+  window->DoExport();
+
+  EXPECT_TRUE(closeRefused) << "the window stays open while the run ends";
+  EXPECT_EQ(statuses,
+            (Strings{"Status: Titles table created OK.", "Status: Processing Books...",
+                     "Status: Processing Book... 2", "Status: Book processing complete!"}))
+      << "the row in progress is finished and committed; no further phase, no final status";
+  EXPECT_EQ(db.rows("SELECT Title FROM titles"), Strings{"A"});
+  EXPECT_FALSE(window->runInProgress());
+  EXPECT_TRUE(window->isVisible());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(window->isVisible()) << "closed once the run has ended";
 }
 
 }  // namespace
