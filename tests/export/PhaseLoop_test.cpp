@@ -13,6 +13,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 using PhaseLoopTest = EngineFixture;
+using PhaseLoopRunTest = ExportRunFixture;
 
 TEST_F(PhaseLoopTest, ProgressIsTheShareOfRowsDoneCutToAWholeNumber) {
   auto& bar = window->control<QProgressBar>("pBar");
@@ -26,7 +27,7 @@ TEST_F(PhaseLoopTest, ProgressIsTheShareOfRowsDoneCutToAWholeNumber) {
   EXPECT_EQ(bar.value(), 0);
 }
 
-TEST_F(ExportRunFixture, AStoreThatCannotBeOpenedIsReportedOncePerPhaseAndTheRunGoesOn) {
+TEST_F(PhaseLoopRunTest, AStoreThatCannotBeOpenedIsReportedOncePerPhaseAndTheRunGoesOn) {
   VT_REQUIRE_MYSQL();
   std::filesystem::create_directories(dir / "a folder");
   useLibrary(dir / "a folder");
@@ -57,7 +58,7 @@ TEST_F(PhaseLoopTest, AnErrorWhileOpeningTheStoreCountsAsNotOpened) {
   EXPECT_TRUE(modMain::libraryHasBeenLoaded);
 }
 
-TEST_F(ExportRunFixture, APhaseWithoutRowsResetsTheBarAndListAndShowsNothingMore) {
+TEST_F(PhaseLoopRunTest, APhaseWithoutRowsResetsTheBarAndListAndShowsNothingMore) {
   VT_REQUIRE_MYSQL();
   StoreBuilder store;
   store.addTitle({.type = "Book", .title = "Only a book"});
