@@ -197,21 +197,25 @@ TEST_F(ExportToDBTest, ACompleteExportAndASecondOneThatUpdatesInPlace) {
                      "4|UUID-MUSIC|Music|Kind of Blue|", "5|UUID-GAME|VideoGame|Halo|",
                      "6|UUID-SOFT|Software|Photoshop|", "7|UUID-GADGET|Gadget|iPod|",
                      "8|UUID-TOY|Toy|Lego|", "9|UUID-TOOL|Tool|Hammer|"}));
-  const std::string alienRow =
+  const std::string wholeRow =
       "SELECT ID, ASIN, Author, Categories, Comments, Director, Features, UPC, ListPrice,"
       " MediumImageURL, SmallImageURL, LargeImageURL, NumberOfItems, Publisher, Rating,"
       " ReleaseDate, RunningTime, Stars, TheatricalReleaseDate, Title, URL, UUID, Platform,"
       " myInfoAssociatedURL, myInfoCondition, myInfoLocation, myInfoNotes, myInfoOwner,"
       " myInfoPlayedOrRead, myInfoPurchaseDate, myInfoPurchasePrice, myInfoRating,"
-      " AmazonUserRating, CurrentPrice, systemCreated, MediaType FROM titles WHERE ID = 1";
-  EXPECT_EQ(db.rows(alienRow),
+      " AmazonUserRating, CurrentPrice, systemCreated, MediaType FROM titles WHERE ID = ";
+  EXPECT_EQ(db.rows(wholeRow + "1"),
             Strings{"1|B0000ALIEN|Ridley Scott,Dan O'Bannon|Horror,Science Fiction||<NULL>|"
                     "Widescreen\r,Dolby|024543|19.99||||2|20th Century Fox|R|2003-12-02|<NULL>|"
                     "<NULL>|<NULL>|Alien: Director's Cut||UUID-ALIEN|DVD|"
                     "http://example.com/alien?a=1&b='x'|Like New|Living room|"
                     "Line one\nLine 'two' \\ end|Me|1|2005-06-07|4.25|5|4.5|7.5|"
                     "2008-05-08 23:26:40|Movie"});
-  EXPECT_EQ(db.scalar("SELECT systemCreated FROM titles WHERE ID = 2"), "2000-12-31 19:00:00");
+  // A title with nothing but its names: what the store lacks goes in as empty text, and a
+  // missing creation time as the store's time 0.
+  EXPECT_EQ(db.rows(wholeRow + "3"),
+            Strings{"3|||||<NULL>|||||||||||<NULL>|<NULL>|<NULL>|Emma||UUID-EMMA|||||||||||||"
+                    "2000-12-31 19:00:00|Book"});
 
   EXPECT_EQ(db.rows("SELECT id, shelfname, uuid FROM shelves ORDER BY id"),
             (Strings{"1|Empty shelf|SHELF-EMPTY", "2|Favourites|SHELF-FAV"}));
