@@ -1,6 +1,7 @@
 // Export to DB: the run, the titles phase and the progress operations that every phase uses.
 #include <QProgressBar>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "app/Window1.h"
@@ -179,12 +180,22 @@ void Window1::LoadMedia(const std::string& mediaType) {
   phase.closingStatus = "Status: " + mediaType + " processing complete!";
   phase.beforeRow = [this] { ++totalItems; };
   phase.finish = [] { modMain::mysql().Commit(); };
-  phase.work = [this, &mediaType](vt::QueryResult& row) {
+  // Read once the phase has rows; new rows join it as they are inserted.
+  std::optional<vt::TitleKeys> keys;
+  phase.work = [this, &mediaType, &keys](vt::QueryResult& row) {
+    if (!keys) {
+      keys = vt::TitleKeys::read(modMain::mysql(), modMain::mysqlTable);
+    }
     MediaItem item;
     item.uuid = row.text("uuid");
-    item.LoadByUUID(item.uuid);
+    item.LoadByUUID(item.uuid, *keys);
+    const bool isNew = item.ID == 0;
     fillFromStoreRow(item, row, mediaType);
-    if (!item.Save()) {
+    const bool saved = item.Save();
+    if (saved && isNew) {
+      keys->remember(item.uuid, item.ID);
+    }
+    if (!saved) {
       if (!vt::askToContinueAfterFailedSave(*this, item.a_errormessage)) {
         return false;
       }
