@@ -1,5 +1,115 @@
-#include "app/Window1.h"
+// Make Script: the run that writes the library out as an SQL script file, and the script's
+// schema section.
+#include <QApplication>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
-// Placeholder until the export engine lands.
-void Window1::DoMakeScript() {}
-void Window1::CreateDBScript() {}
+#include "app/Window1.h"
+#include "export/ScriptFile.h"
+#include "export/ScriptStatements.h"
+#include "export/WindowSurface.h"
+#include "platform/Dialogs.h"
+#include "records/modMain.h"
+
+namespace {
+
+struct ScriptedMediaType {
+  const bool& flag;
+  const char* caption;
+  const char* type;
+};
+
+// The script's order of media types, which is not Export to DB's.
+const ScriptedMediaType kMediaTypes[] = {
+    {modMain::blExportBooks, "Status: Processing Books...", "Book"},
+    {modMain::blExportAlbums, "Status: Processing Music...", "Music"},
+    {modMain::blExportMovies, "Status: Processing Movies...", "Movie"},
+    {modMain::blExportGames, "Status: Processing VideoGames...", "VideoGame"},
+    {modMain::blExportSoftware, "Status: Processing Software...", "Software"},
+    {modMain::blExportGadgets, "Status: Processing Gadgets...", "Gadget"},
+    {modMain::blExportToys, "Status: Processing Toys...", "Toy"},
+    {modMain::blExportTools, "Status: Processing Tools...", "Tool"},
+};
+
+bool libraryFileExists() {
+  std::error_code error;
+  return modMain::deliciousLibraryFile &&
+         std::filesystem::exists(*modMain::deliciousLibraryFile, error);
+}
+
+}  // namespace
+
+void Window1::DoMakeScript() {
+  if (!vt::RunGuard::canStart(*this)) {
+    return;
+  }
+  vt::RunGuard run(*this);
+
+  totalItems = 0;
+  if (modMain::mysqlDBName.empty() || modMain::mysqlTable.empty()) {
+    dialogs().showMessage("Required MySQL options are missing!");
+    return;
+  }
+  if (!libraryFileExists()) {
+    dialogs().showMessage("The specified Delicious Library file does not exist! ");
+    return;
+  }
+
+  exportfile = dialogs().chooseSaveFile({.prompt = "Save Script As",
+                                         .title = "Vellumtide",
+                                         .suggestedName = "Vellumtide.sql",
+                                         .startFolder = std::nullopt});
+  if (!exportfile) {
+    return;
+  }
+  vt::ScriptFile script(*this, *exportfile);
+  if (script.openFailure()) {
+    dialogs().showMessage("Could not create the script file " + exportfile->string() + ": " +
+                          *script.openFailure());
+    return;
+  }
+
+  CreateDBScript();
+
+  // Each section starts with its caption; a close asked for during a section ends the run.
+  const auto section = [&](const char* caption, auto&& write) {
+    if (run.stopRequested()) {
+      return;
+    }
+    vt::setStatus(*this, caption);
+    vt::processPendingEvents();
+    write();
+  };
+  if (modMain::blExportShelves) {
+    section("Status: Processing shelves...", [this] { ScriptShelves(); });
+  }
+  if (modMain::blExportLoans) {
+    section("Status: Processing borrowers and loans...", [this] { ScriptLoans(); });
+  }
+  for (const ScriptedMediaType& media : kMediaTypes) {
+    if (media.flag) {
+      section(media.caption, [this, &media] { ScriptMedia(media.type); });
+    }
+  }
+
+  // A script that did not reach its end, or whose lines did not all reach the disk, is no
+  // success.
+  const auto writeFailure = script.close();
+  if (writeFailure) {
+    dialogs().showMessage("Could not write the script file " + exportfile->string() + ": " +
+                          *writeFailure);
+    return;
+  }
+  if (run.stopRequested()) {
+    return;
+  }
+  QApplication::beep();
+  vt::setStatus(*this, "Status: Done. " + std::to_string(totalItems) + " processed.");
+}
+
+void Window1::CreateDBScript() {
+  for (std::string& line : vt::script::schemaLines(modMain::mysqlDBName, modMain::mysqlTable)) {
+    vt::writeScriptLine(*this, std::move(line));
+  }
+}

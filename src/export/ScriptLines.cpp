@@ -4,4 +4,6 @@
 void Window1::ScriptMedia(const std::string&) {}
 void Window1::ScriptShelves() {}
 void Window1::ScriptLoans() {}
-std::string Window1::GetHumanDate(const std::string&) { return {}; }
+std::string Window1::GetHumanDate(const std::string&) {
+  return {};
+}

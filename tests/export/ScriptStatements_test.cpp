@@ -1,0 +1,156 @@
+#include "export/ScriptStatements.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vt::script;
+
+TEST(ScriptStatementsTest, EscapesValuesAsMySqlReadsStringLiterals) {
+  struct Case {
+    std::string value;
+    std::string escaped;
+  };
+  const std::vector<Case> cases = {
+      {"", ""},
+      {"plain text, 100% (ok)", "plain text, 100% (ok)"},
+      {"O'Brien", "O''Brien"},
+      {"''", "''''"},
+      {R"(C:\path\)", R"(C:\\path\\)"},
+      {"two\nlines", R"(two\nlines)"},
+      {"dos\r\nline", R"(dos\r\nline)"},
+      {std::string("nul\0byte", 8), R"(nul\0byte)"},
+      {"ctrl\x1aZ", R"(ctrl\ZZ)"},
+      {R"(\')", R"(\\'')"},
+      {"Café Ñandú ß", "Café Ñandú ß"},
+      {"emoji \xF0\x9F\x93\x9A and \"double\" quotes `ticks`",
+       "emoji \xF0\x9F\x93\x9A and \"double\" quotes `ticks`"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(escapeValue(c.value), c.escaped) << c.value;
+  }
+}
+
+TEST(ScriptStatementsTest, SchemaIsEightLinesWithTheScriptsOwnSpacing) {
+  const std::vector<std::string> expected = {
+      "SET NAMES utf8mb4;",
+      "CREATE DATABASE IF NOT EXISTS `library` CHARACTER SET utf8mb4 COLLATE "
+      "utf8mb4_general_ci;",
+      "USE `library`;",
+      "CREATE TABLE IF NOT EXISTS `library`.`titles` (`ID` INT NOT NULL AUTO_INCREMENT PRIMARY "
+      "KEY,`ASIN` VARCHAR(50),`Author` VARCHAR(255),`Categories` VARCHAR(255),`Comments` "
+      "VARCHAR(255),`Director` VARCHAR(255) ,`Features` VARCHAR(255),`UPC` "
+      "VARCHAR(50),`ListPrice` VARCHAR(50) ,`MediumImageURL` VARCHAR(255),`SmallImageURL` "
+      "VARCHAR(255),`LargeImageURL` VARCHAR(255) ,`NumberOfItems` VARCHAR(50) ,`Publisher` "
+      "VARCHAR(100) ,`Rating` VARCHAR(50) ,`ReleaseDate` VARCHAR(20) ,`RunningTime` VARCHAR(10) "
+      ",`Stars` VARCHAR(255) ,`TheatricalReleaseDate` VARCHAR(20) ,`Title` VARCHAR(255) ,`URL` "
+      "VARCHAR(255) ,`UUID` VARCHAR(50) ,`Description` TEXT ,`Platform` VARCHAR(50) "
+      ",`myInfoAssociatedURL` VARCHAR(255) ,`myInfoCondition` VARCHAR(50) ,`myInfoLocation` "
+      "VARCHAR(100) ,`myInfoNotes` VARCHAR(255) ,`myInfoOwner` VARCHAR(50) ,`myInfoPlayedOrRead` "
+      "VARCHAR(5) ,`myInfoPurchaseDate` VARCHAR(20) ,`myInfoPurchasePrice` VARCHAR(20) "
+      ",`myInfoRating` VARCHAR(5) ,`AmazonUserRating` VARCHAR(5) ,`CurrentPrice` VARCHAR(10) "
+      ",`systemCreated` VARCHAR(20) ,`MediaType` VARCHAR(10) NOT NULL) COMMENT =  'Created by "
+      "Velumtide';",
+      "CREATE TABLE IF NOT EXISTS `shelves` (`id` int(11) NOT NULL auto_increment,`shelfname` "
+      "varchar(255) default NULL,`uuid` varchar(50) default NULL,PRIMARY KEY  (`id`)) "
+      "COMMENT='Created by Velumtide';",
+      "CREATE TABLE IF NOT EXISTS `shelftitles` (`shelfuuid` varchar(50) default NULL,`shelfid` "
+      "int(11) default NULL,`titleuuid` varchar(50) default NULL,KEY `IDX1` "
+      "(`shelfuuid`,`titleuuid`)) COMMENT='Created by Velumtide';",
+      "CREATE TABLE IF NOT EXISTS `borrowers` (`id` int(11) NOT NULL auto_increment PRIMARY "
+      "KEY,`abuniqueid` varchar(100) NOT NULL default '',`firstname` varchar(100) NOT NULL "
+      "default '',`lastname` varchar(100) NOT NULL default '') COMMENT='Created by Velumtide';",
+      "CREATE TABLE IF NOT EXISTS `loans` (`id` int(11) NOT NULL auto_increment PRIMARY "
+      "KEY,`borrowerid` varchar(100) NOT NULL default '',`mediauuid` varchar(50) NOT NULL "
+      "default '',`duedate` varchar(32) NOT NULL default '') COMMENT='Created by Velumtide';",
+  };
+  EXPECT_EQ(schemaLines("library", "titles"), expected);
+}
+
+TEST(ScriptStatementsTest, NamesHaveTheirBackquotesDoubled) {
+  const auto lines = schemaLines("my`db", "ti`tles");
+  EXPECT_EQ(lines[1],
+            "CREATE DATABASE IF NOT EXISTS `my``db` CHARACTER SET utf8mb4 COLLATE "
+            "utf8mb4_general_ci;");
+  EXPECT_EQ(lines[2], "USE `my``db`;");
+  EXPECT_EQ(lines[3].rfind("CREATE TABLE IF NOT EXISTS `my``db`.`ti``tles` (`ID` INT", 0), 0u);
+  EXPECT_EQ(titleLine("ti`tles", {}).rfind("insert into `ti``tles` (ID,asin,", 0), 0u);
+}
+
+TEST(ScriptStatementsTest, TitleLineHoldsTheThirtyTwoValuesInColumnOrder) {
+  TitleValues v;
+  v.asin = "B000ASIN";
+  v.author = "Ann O'Hara\nBob \\ Roe";
+  v.categories = "Fiction\nClassics";
+  v.features = "Hardcover";
+  v.upc = "9780000000001";
+  v.listprice = "$12.50";
+  v.numberofitems = "1";
+  v.publisher = "Pub's";
+  v.rating = "PG";
+  v.releasedate = "2004-05-01";
+  v.title = "It's a Title";
+  v.uuid = "UUID-1";
+  v.systemCreated = "2008-05-09 04:26:40";
+  v.description = "<p>One\r\nTwo</p>";
+  v.Platform = "Mac";
+  v.myInfoAssociatedURL = "http://x/?a='b'";
+  v.myInfoCondition = "Good";
+  v.myInfoLocation = "Attic";
+  v.myInfoNotes = "note";
+  v.myInfoOwner = "Me";
+  v.myInfoPlayedOrRead = "1";
+  v.myInfoPurchaseDate = "2005-01-01";
+  v.myInfoPurchasePrice = "$1";
+  v.myInfoRating = "4";
+  v.AmazonUserRating = "4.5";
+  v.CurrentPrice = "$3'";
+  v.mediatype = "Book";
+  EXPECT_EQ(titleLine("titles", v),
+            "insert into `titles` (ID,asin,author,categories,comments,features,upc,listprice,"
+            "mediumimageurl,smallimageurl,largeimageurl,numberofitems,publisher,rating,"
+            "releasedate,title,url,uuid,systemCreated,description,Platform,myInfoAssociatedURL,"
+            "myInfoCondition,myInfoLocation,myInfoNotes,myInfoOwner,myInfoPlayedOrRead,"
+            "myInfoPurchaseDate,myInfoPurchasePrice,myInfoRating,AmazonUserRating,CurrentPrice,"
+            "mediatype) values (NULL,'B000ASIN','Ann O''Hara\\nBob \\\\ Roe','Fiction\\nClassics',"
+            "'','Hardcover','9780000000001','$12.50','','','','1','Pub''s','PG','2004-05-01',"
+            "'It''s a Title','','UUID-1','2008-05-09 04:26:40','<p>One\\r\\nTwo</p>','Mac',"
+            "'http://x/?a=''b''','Good','Attic','note','Me','1','2005-01-01','$1','4','4.5',"
+            "'$3''','Book');");
+}
+
+TEST(ScriptStatementsTest, ShelfBorrowerAndLoanLines) {
+  EXPECT_EQ(shelfLine("Kid's Room", "S-1"),
+            "insert into `shelves` (ID,shelfname,uuid)  values (NULL,'Kid''s Room','S-1');");
+  EXPECT_EQ(shelfEntryLine("S-1", "T-1"),
+            "INSERT INTO `shelftitles` (shelfid, shelfuuid, titleuuid) VALUES "
+            "(NULL,'S-1','T-1');");
+  EXPECT_STREQ(kShelfKeysUpdate,
+               "UPDATE shelftitles, shelves set shelftitles.shelfid=shelves.id where "
+               "shelftitles.shelfuuid = shelves.uuid;");
+  EXPECT_EQ(borrowerLine("AB:1", "Seán", "O'Brien"),
+            "insert into `borrowers` (ID, abuniqueID, firstname, lastname) values "
+            "(NULL,'AB:1','Seán','O''Brien');");
+  EXPECT_EQ(loansDeleteLine("AB'1"), "delete from `loans` where borrowerid='AB''1';");
+  EXPECT_EQ(loanLine("AB:1", "42", "2009-01-02 10:00:00 +0100"),
+            "INSERT INTO `loans` (borrowerid, mediauuid, duedate) VALUES "
+            "('AB:1','42','2009-01-02 10:00:00 +0100');");
+}
+
+TEST(ScriptStatementsTest, EveryLineStaysOneLine) {
+  TitleValues v;
+  v.title = "a\nb\rc";
+  v.author = std::string("x\0y", 3);
+  const std::vector<std::string> lines = {
+      titleLine("t", v),          shelfLine("a\nb", "c\r"),
+      shelfEntryLine("\n", "\n"), borrowerLine("\n", "\r", "\n"),
+      loansDeleteLine("\n"),      loanLine("\n", "\r", "\n")};
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find_first_of(std::string("\n\r\0", 3)), std::string::npos) << line;
+  }
+}
+
+}  // namespace
