@@ -358,6 +358,7 @@ TEST_F(ScriptPhasesTest, AStoreThatCannotBeReadEndsTheRunAndTheNextRunWorks) {
 }
 
 struct StopCase {
+  const char* name;
   const char* closeAt;
   bool loans;
   std::vector<std::string> lastStatuses;
@@ -392,23 +393,26 @@ INSTANTIATE_TEST_SUITE_P(
     Sections, ScriptStopTest,
     testing::Values(
         // Schema, the first shelf, and no key update.
-        StopCase{"Status: Processing shelves... 2",
+        StopCase{"Shelves",
+                 "Status: Processing shelves... 2",
                  true,
                  {"Status: Processing shelves... 2", "Status: Shelf processing complete!"},
                  8 + 1},
         // Schema, the shelves section, the first borrower with its two loans.
-        StopCase{"Status: Processing borrowers and loans... 2",
+        StopCase{"Borrowers",
+                 "Status: Processing borrowers and loans... 2",
                  true,
                  {"Status: Processing borrowers and loans... 2",
                   "Status: Borrower and loan processing complete!"},
                  8 + 5 + 4},
         // Schema, the shelves section, the first book.
-        StopCase{"Status: Processing Books... 2",
+        StopCase{"Books",
+                 "Status: Processing Books... 2",
                  false,
                  {"Status: Processing Books... 2", "Status: Book processing complete!"},
                  8 + 5 + 1}),
     [](const testing::TestParamInfo<StopCase>& info) {
-      return std::vector<std::string>{"Shelves", "Borrowers", "Books"}[info.index];
+      return std::string(info.param.name);
     });
 
 TEST_F(ScriptPhasesTest, CreationTimesAreLocalWallClockTime) {
