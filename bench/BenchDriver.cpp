@@ -123,8 +123,16 @@ int main(int argc, char** argv) {
   window.findChild<QObject*>("cbShelves")->setProperty("checked", true);
   window.findChild<QObject*>("cbLoans")->setProperty("checked", true);
 
-  int status = 0;
+  // Each caption with the time since the start, to see where a run spends its time.
   const auto start = std::chrono::steady_clock::now();
+  QObject::connect(&window, &Window1::statusShown, [&start](const QString& caption) {
+    if (!caption.contains("... ")) {  // not a row caption
+      const std::chrono::duration<double> at = std::chrono::steady_clock::now() - start;
+      std::fprintf(stderr, "%8.3f s  %s\n", at.count(), caption.toUtf8().constData());
+    }
+  });
+
+  int status = 0;
   try {
     if (command == "export") {
       window.DoExport();

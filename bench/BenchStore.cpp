@@ -23,20 +23,20 @@ constexpr int kBorrowers = 50;
 constexpr int kLoansPerBorrower = 3;
 
 const std::vector<std::string> kWords = {
-    "river", "shadow",  "garden", "empire", "silent", "winter", "glass",  "orchard",
-    "north", "letters", "harbor", "crown",  "little", "stone",  "light",  "machine",
-    "night", "paper",   "summer", "secret", "island", "voyage", "broken", "history",
+    "river", "shadow",  "garden", "empire", "silent", "winter", "glass",   "orchard",
+    "north", "letters", "harbor", "crown",  "little", "stone",  "light",   "machine",
+    "night", "paper",   "summer", "secret", "island", "voyage", "broken",  "history",
     "salt",  "thunder", "copper", "velvet", "hollow", "signal", "lantern", "O'Neill's"};
 const std::vector<std::string> kNames = {
-    "Ann Hollis",     "Bruno Keller", "Chiara Conti",  "Dmitri Volkov", "Élodie Martin",
-    "Frank O'Hara",   "Grace Liu",    "Hiro Tanaka",   "Ingrid Berg",   "José Núñez",
-    "Kofi Mensah",    "Lena Vogel",   "Marta Nowak",   "Nils Ek",       "Olu Adeyemi",
-    "Priya Raman",    "Quentin Blake", "Rosa Díaz",    "Søren Holm",    "Tomás Ruiz"};
-const std::vector<std::string> kGenres = {"Fiction",   "History",  "Science", "Jazz",  "Rock",
-                                          "Classical", "Drama",    "Comedy",  "Action", "Kids",
-                                          "Strategy",  "Reference", "Travel", "Cooking"};
-const std::vector<std::string> kFeatures = {"Hardcover", "Paperback", "Widescreen", "Remastered",
-                                            "Box set",   "Illustrated", "Import",   "Limited"};
+    "Ann Hollis",   "Bruno Keller",  "Chiara Conti", "Dmitri Volkov", "Élodie Martin",
+    "Frank O'Hara", "Grace Liu",     "Hiro Tanaka",  "Ingrid Berg",   "José Núñez",
+    "Kofi Mensah",  "Lena Vogel",    "Marta Nowak",  "Nils Ek",       "Olu Adeyemi",
+    "Priya Raman",  "Quentin Blake", "Rosa Díaz",    "Søren Holm",    "Tomás Ruiz"};
+const std::vector<std::string> kGenres = {"Fiction",   "History",   "Science", "Jazz",   "Rock",
+                                          "Classical", "Drama",     "Comedy",  "Action", "Kids",
+                                          "Strategy",  "Reference", "Travel",  "Cooking"};
+const std::vector<std::string> kFeatures = {"Hardcover", "Paperback",   "Widescreen", "Remastered",
+                                            "Box set",   "Illustrated", "Import",     "Limited"};
 
 class Generator {
  public:
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
   }
 
   store.write(file);
-  std::printf("%s: %d titles, %d shelves, %d borrowers, %d loans\n", file.c_str(), count,
-              kShelves, kBorrowers, kBorrowers * kLoansPerBorrower);
+  std::printf("%s: %d titles, %d shelves, %d borrowers, %d loans\n", file.c_str(), count, kShelves,
+              kBorrowers, kBorrowers * kLoansPerBorrower);
   return 0;
 }

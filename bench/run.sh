@@ -16,9 +16,14 @@ n=${1:-10000}
 case "$n" in ''|*[!0-9]*) echo "usage: bench/run.sh [N]" >&2; exit 2 ;; esac
 build=build-bench
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLUMTIDE_BUILD_TESTS=ON \
-  -DVELLUMTIDE_BUILD_BENCH=ON -DVELLUMTIDE_SANITIZE=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target vt_bench_store vt_bench_driver >/dev/null
+build_log=$(mktemp "${TMPDIR:-/tmp}/vt-bench-build.XXXXXX")
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLUMTIDE_BUILD_TESTS=ON \
+         -DVELLUMTIDE_BUILD_BENCH=ON -DVELLUMTIDE_SANITIZE=OFF &&
+       cmake --build "$build" -j"$(nproc)" --target vt_bench_store vt_bench_driver; } \
+     >"$build_log" 2>&1; then
+  cat "$build_log" >&2; rm -f "$build_log"; exit 1
+fi
+rm -f "$build_log"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vt-bench.XXXXXX")
 server_dir=""

@@ -38,6 +38,11 @@ bool libraryFileExists() {
          std::filesystem::exists(*modMain::deliciousLibraryFile, error);
 }
 
+bool isLibraryFile(const std::filesystem::path& file) {
+  std::error_code error;
+  return std::filesystem::equivalent(file, *modMain::deliciousLibraryFile, error);
+}
+
 }  // namespace
 
 void Window1::DoMakeScript() {
@@ -61,6 +66,12 @@ void Window1::DoMakeScript() {
                                          .suggestedName = "Vellumtide.sql",
                                          .startFolder = std::nullopt});
   if (!exportfile) {
+    return;
+  }
+  // Creating the script replaces the chosen file; the store being read must not be that file.
+  if (isLibraryFile(*exportfile)) {
+    dialogs().showMessage("Could not create the script file " + exportfile->string() +
+                          ": it is the library file being exported");
     return;
   }
   vt::ScriptFile script(*this, *exportfile);

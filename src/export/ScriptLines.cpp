@@ -189,8 +189,8 @@ void Window1::ScriptLoans() {
         person.AddLoan(lent);
       }
     }
-    vt::writeScriptLine(*this, vt::script::borrowerLine(person.ABUniqueID, person.FirstName,
-                                                        person.LastName));
+    vt::writeScriptLine(
+        *this, vt::script::borrowerLine(person.ABUniqueID, person.FirstName, person.LastName));
     vt::writeScriptLine(*this, vt::script::loansDeleteLine(person.ABUniqueID));
     for (const loan& lent : person.loans) {
       vt::writeScriptLine(

@@ -1,5 +1,8 @@
 #include "export/ScriptStatements.h"
 
+#include <array>
+
+#include "export/SchemaStatements.h"
 #include "records/MySqlConnection.h"
 
 namespace vt::script {
@@ -10,78 +13,30 @@ std::string quotedName(std::string_view name) {
   return MySqlConnection::escapeName(name);
 }
 
-// Appends the value escaped; the common value has nothing to escape and is copied whole.
+// The escape of each byte that needs one; nothing for the others.
+constexpr std::array<const char*, 256> kEscapes = [] {
+  std::array<const char*, 256> escapes{};
+  escapes[static_cast<unsigned char>('\\')] = "\\\\";
+  escapes[static_cast<unsigned char>('\'')] = "''";
+  escapes[0] = "\\0";
+  escapes[static_cast<unsigned char>('\n')] = "\\n";
+  escapes[static_cast<unsigned char>('\r')] = "\\r";
+  escapes[0x1a] = "\\Z";
+  return escapes;
+}();
+
+// Appends the value escaped, copying the runs between escapes whole.
 void appendEscaped(std::string& out, std::string_view value) {
-  static constexpr char kSpecial[] = {'\\', '\'', '\0', '\n', '\r', '\x1a'};
-  const std::string_view special(kSpecial, sizeof kSpecial);
   std::size_t start = 0;
-  for (std::size_t at = value.find_first_of(special); at != std::string_view::npos;
-       at = value.find_first_of(special, start)) {
-    out.append(value, start, at - start);
-    switch (value[at]) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\'':
-        out += "''";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += "\\Z";
-        break;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    if (const char* escape = kEscapes[static_cast<unsigned char>(value[at])]) {
+      out.append(value, start, at - start);
+      out += escape;
+      start = at + 1;
     }
-    start = at + 1;
   }
   out.append(value, start, std::string_view::npos);
 }
-
-// The titles table, the same text as Export to DB sends to create it.
-constexpr const char* kTitlesColumns =
-    "`ID` INT NOT NULL AUTO_INCREMENT PRIMARY KEY,"
-    "`ASIN` VARCHAR(50),"
-    "`Author` VARCHAR(255),"
-    "`Categories` VARCHAR(255),"
-    "`Comments` VARCHAR(255),"
-    "`Director` VARCHAR(255) ,"
-    "`Features` VARCHAR(255),"
-    "`UPC` VARCHAR(50),"
-    "`ListPrice` VARCHAR(50) ,"
-    "`MediumImageURL` VARCHAR(255),"
-    "`SmallImageURL` VARCHAR(255),"
-    "`LargeImageURL` VARCHAR(255) ,"
-    "`NumberOfItems` VARCHAR(50) ,"
-    "`Publisher` VARCHAR(100) ,"
-    "`Rating` VARCHAR(50) ,"
-    "`ReleaseDate` VARCHAR(20) ,"
-    "`RunningTime` VARCHAR(10) ,"
-    "`Stars` VARCHAR(255) ,"
-    "`TheatricalReleaseDate` VARCHAR(20) ,"
-    "`Title` VARCHAR(255) ,"
-    "`URL` VARCHAR(255) ,"
-    "`UUID` VARCHAR(50) ,"
-    "`Description` TEXT ,"
-    "`Platform` VARCHAR(50) ,"
-    "`myInfoAssociatedURL` VARCHAR(255) ,"
-    "`myInfoCondition` VARCHAR(50) ,"
-    "`myInfoLocation` VARCHAR(100) ,"
-    "`myInfoNotes` VARCHAR(255) ,"
-    "`myInfoOwner` VARCHAR(50) ,"
-    "`myInfoPlayedOrRead` VARCHAR(5) ,"
-    "`myInfoPurchaseDate` VARCHAR(20) ,"
-    "`myInfoPurchasePrice` VARCHAR(20) ,"
-    "`myInfoRating` VARCHAR(5) ,"
-    "`AmazonUserRating` VARCHAR(5) ,"
-    "`CurrentPrice` VARCHAR(10) ,"
-    "`systemCreated` VARCHAR(20) ,"
-    "`MediaType` VARCHAR(10) NOT NULL) COMMENT =  'Created by Velumtide';";
 
 constexpr const char* kTitlesInsertHead =
     "(ID,asin,author,categories,comments,features,upc,listprice,mediumimageurl,smallimageurl,"
@@ -100,14 +55,13 @@ std::string escapeValue(std::string_view value) {
 }
 
 std::vector<std::string> schemaLines(const std::string& database, const std::string& titlesTable) {
-  const std::string db = quotedName(database);
+  // The database, the titles table and the loans table are created as Export to DB creates
+  // them; the other three tables differ from its statements in blanks only.
   return {
       "SET NAMES utf8mb4;",
-      "CREATE DATABASE IF NOT EXISTS `" + db +
-          "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;",
-      "USE `" + db + "`;",
-      "CREATE TABLE IF NOT EXISTS `" + db + "`.`" + quotedName(titlesTable) + "` (" +
-          kTitlesColumns,
+      schema::createDatabase(database),
+      "USE `" + quotedName(database) + "`;",
+      schema::createTitlesTable(database, titlesTable),
       "CREATE TABLE IF NOT EXISTS `shelves` (`id` int(11) NOT NULL auto_increment,`shelfname` "
       "varchar(255) default NULL,`uuid` varchar(50) default NULL,PRIMARY KEY  (`id`)) "
       "COMMENT='Created by Velumtide';",
@@ -117,10 +71,7 @@ std::vector<std::string> schemaLines(const std::string& database, const std::str
       "CREATE TABLE IF NOT EXISTS `borrowers` (`id` int(11) NOT NULL auto_increment PRIMARY "
       "KEY,`abuniqueid` varchar(100) NOT NULL default '',`firstname` varchar(100) NOT NULL "
       "default '',`lastname` varchar(100) NOT NULL default '') COMMENT='Created by Velumtide';",
-      // Store due dates are longer than ten characters.
-      "CREATE TABLE IF NOT EXISTS `loans` (`id` int(11) NOT NULL auto_increment PRIMARY "
-      "KEY,`borrowerid` varchar(100) NOT NULL default '',`mediauuid` varchar(50) NOT NULL "
-      "default '',`duedate` varchar(32) NOT NULL default '') COMMENT='Created by Velumtide';",
+      schema::kCreateLoans,
   };
 }
 

@@ -2,12 +2,12 @@
 // in order, the list rows, the count, cover images, and the runs that end early.
 #include <gtest/gtest.h>
 
-#include <QGroupBox>
-#include <QProgressBar>
-#include <QTreeWidget>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QTreeWidget>
 
 #include <cstring>
 #include <functional>
@@ -27,8 +27,7 @@ namespace {
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
-  for (std::size_t end = text.find('\n'); end != std::string::npos;
-       end = text.find('\n', start)) {
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
     lines.push_back(text.substr(start, end - start));
     start = end + 1;
   }
@@ -231,16 +230,18 @@ TEST_F(ScriptPhasesTest, ShelvesThenBorrowersThenTitlesInTheScriptsOrder) {
       script::kShelfKeysUpdate,
       script::borrowerLine("ABCD-1234:ABPerson", "Seán", "O'Brien"),
       script::loansDeleteLine("ABCD-1234:ABPerson"),
-      script::loanLine("ABCD-1234:ABPerson", std::to_string(dune), "233000000.0"),
+      script::loanLine("ABCD-1234:ABPerson", std::to_string(dune), "233000000"),
       script::loanLine("ABCD-1234:ABPerson", std::to_string(alpha), ""),
       script::borrowerLine("ZZZZ-9999:ABPerson", "Not found", "Not found"),
       script::loansDeleteLine("ZZZZ-9999:ABPerson"),
       titleLineFor("Music", "Kind of Blue", "T-BLUE"),
   };
   EXPECT_EQ(lines, concat(script::schemaLines("library", "titles"), sections));
-  EXPECT_EQ(lines[13], "insert into `shelves` (ID,shelfname,uuid)  values (NULL,'Empty','S-EMPTY');");
-  EXPECT_EQ(lines[15], "INSERT INTO `loans` (borrowerid, mediauuid, duedate) VALUES "
-                       "('ABCD-1234:ABPerson','2','233000000.0');");
+  EXPECT_EQ(lines[8],
+            "insert into `shelves` (ID,shelfname,uuid)  values (NULL,'Empty','S-EMPTY');");
+  EXPECT_EQ(lines[15],
+            "INSERT INTO `loans` (borrowerid, mediauuid, duedate) VALUES "
+            "('ABCD-1234:ABPerson','2','233000000');");
 
   EXPECT_EQ(statuses, (std::vector<std::string>{
                           "Status: Processing shelves...",
@@ -299,7 +300,8 @@ TEST_F(ScriptPhasesTest, AStoreThatCannotBeOpenedIsReportedOncePerSection) {
   window->DoMakeScript();
   ::close(fd);
 
-  EXPECT_EQ(dialogs->messages, std::vector<std::string>(3, "Error connecting to library database!"));
+  EXPECT_EQ(dialogs->messages,
+            std::vector<std::string>(3, "Error connecting to library database!"));
   EXPECT_EQ(linesOf(readFile(scriptFile())), script::schemaLines("library", "titles"));
   EXPECT_EQ(statuses, (std::vector<std::string>{
                           "Status: Processing shelves...",
@@ -316,8 +318,7 @@ TEST_F(ScriptPhasesTest, AStoreThatCannotBeReadEndsTheRunAndTheNextRunWorks) {
     std::string missing;
   };
   const std::vector<Case> cases = {
-      {"not SQLite",
-       [this] { return dir.write("Notes.sqlite", std::string(4096, 'x')); },
+      {"not SQLite", [this] { return dir.write("Notes.sqlite", std::string(4096, 'x')); },
        "file is not a database"},
       {"no ZLOAN table",
        [this] {
@@ -365,6 +366,10 @@ struct StopCase {
   std::size_t lines;
 };
 
+void PrintTo(const StopCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ScriptStopTest : public ScriptPhasesTest, public testing::WithParamInterface<StopCase> {};
 
 TEST_P(ScriptStopTest, ClosingTheWindowEndsTheRunAtTheNextRow) {
@@ -411,9 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  {"Status: Processing Books... 2", "Status: Book processing complete!"},
                  8 + 5 + 1}),
-    [](const testing::TestParamInfo<StopCase>& info) {
-      return std::string(info.param.name);
-    });
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptPhasesTest, CreationTimesAreLocalWallClockTime) {
   struct Case {

@@ -47,12 +47,12 @@ class ScriptReplayTest : public EngineFixture {
   // Runs the mariadb client on the script; its password comes from a private option file.
   void replay(const std::filesystem::path& script) {
     const auto settings = *mySqlSettings();
-    const auto options = dir.write("client.cnf", "[client]\nhost=" + settings.host +
-                                                     "\nport=" + std::to_string(settings.port) +
-                                                     "\nuser=" + settings.user +
-                                                     "\npassword=" + settings.password + "\n");
-    std::filesystem::permissions(options, std::filesystem::perms::owner_read |
-                                              std::filesystem::perms::owner_write);
+    const auto options =
+        dir.write("client.cnf",
+                  "[client]\nhost=" + settings.host + "\nport=" + std::to_string(settings.port) +
+                      "\nuser=" + settings.user + "\npassword=" + settings.password + "\n");
+    std::filesystem::permissions(
+        options, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const auto errors = dir / "client.err";
     const std::string command = "mariadb --defaults-file='" + options.string() + "' < '" +
                                 script.string() + "' 2> '" + errors.string() + "'";
@@ -126,8 +126,8 @@ TEST_F(ScriptReplayTest, TheReplayedScriptHoldsWhatExportToDbWrites) {
   window->control<QCheckBox>("cbLoans").setChecked(true);
   dialogs->answers.push_back(true);
   window->DoExport();
-  ASSERT_EQ(statuses.back(), "Status: Done. 3 processed.") << testing::PrintToString(
-      dialogs->shown);
+  ASSERT_EQ(statuses.back(), "Status: Done. 3 processed.")
+      << testing::PrintToString(dialogs->shown);
 
   // The script creates a database of its own.
   TestDatabase replayed;

@@ -160,6 +160,20 @@ TEST_F(ScriptRunTest, AFileThatCannotBeCreatedIsReportedBeforeAnythingIsWritten)
   EXPECT_FALSE(window->runInProgress());
 }
 
+TEST_F(ScriptRunTest, TheLibraryFileItselfIsNeverReplacedByTheScript) {
+  const auto library = *modMain::deliciousLibraryFile;
+  dialogs->files.push_back(dir.path() / "." / "Library.sqlite");
+
+  window->DoMakeScript();
+
+  EXPECT_EQ(dialogs->messages,
+            std::vector<std::string>{"Could not create the script file " +
+                                     (dir.path() / "." / "Library.sqlite").string() +
+                                     ": it is the library file being exported"});
+  EXPECT_EQ(readFile(library), "not read");
+  EXPECT_TRUE(statuses.empty());
+}
+
 TEST_F(ScriptRunTest, AFailedWriteIsReportedAndNotTakenForSuccess) {
   if (!std::filesystem::exists("/dev/full")) {
     GTEST_SKIP() << "no /dev/full on this system";
