@@ -88,3 +88,17 @@ awk -v n="$n" -v a="$a" -v b="$b" -v c="$c" -v d="$d" -v m1="$mem_n" -v m2="$mem
   printf "b/d = %.2f   (goal <= 1.5)\n", b / d
   printf "peak memory of (a): N %.1f MiB, 2N %.1f MiB, growth %+.1f%%   (goal < 100 MiB, < 10%%)\n", m1 / 1024, m2 / 1024, (m2 - m1) * 100 / m1
 }'
+
+# Where each run spends its time: the sections, from their announcement to their closing caption.
+sections() {
+  awk '
+    / Status: Processing [^.]*\.\.\.$/ { start = $1 }
+    /complete!$/ {
+      if ($0 ~ /orrower/) b += $1 - start; else if ($0 ~ /helf/) s += $1 - start; else t += $1 - start
+    }
+    END { printf "borrowers and loans %.3f s, shelves %.3f s, titles %.3f s\n", b, s, t }
+  ' "$work/$1.err"
+}
+echo "sections of (a): $(sections a)"
+echo "sections of (b): $(sections b)"
+echo "sections of (c): $(sections c)"
