@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
 #include "records/MediaItem.h"
+#include "records/TitleKeys.h"
 #include "records/modMain.h"
 
 namespace {
@@ -102,6 +103,23 @@ void fillFromStoreRow(MediaItem& item, const vt::QueryResult& row, const std::st
   item.myInfoNotes = row.text("notes");
 }
 
+// The title's row, as LoadByUUID finds it. Where the index of the table's keys knows the row,
+// only its key is taken: the phase then sets every column that the save writes, and the
+// columns it never writes stay in the table untouched, so reading the row would change nothing.
+void findRow(MediaItem& item, const vt::TitleKeys& keys) {
+  const vt::TitleKeys::Lookup found = keys.find(item.uuid);
+  switch (found.answer) {
+    case vt::TitleKeys::Answer::Absent:
+      return;
+    case vt::TitleKeys::Answer::Known:
+      item.ID = found.id;
+      return;
+    case vt::TitleKeys::Answer::AskServer:
+      item.LoadByUUID(item.uuid);
+      return;
+  }
+}
+
 // A run left by an error commits nothing: what the phase had written is rolled back at once, so
 // no later commit on the same connection can make it stick.
 void rollBackOpenWork() {
@@ -188,7 +206,7 @@ void Window1::LoadMedia(const std::string& mediaType) {
     }
     MediaItem item;
     item.uuid = row.text("uuid");
-    item.LoadByUUID(item.uuid, *keys);
+    findRow(item, *keys);
     const bool isNew = item.ID == 0;
     fillFromStoreRow(item, row, mediaType);
     const bool saved = item.Save();

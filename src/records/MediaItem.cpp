@@ -188,21 +188,6 @@ void MediaItem::LoadByUUID(const std::string& uuid) {
   loadByColumn(*this, "` where uuid = '", uuid);
 }
 
-void MediaItem::LoadByUUID(const std::string& uuid, const vt::TitleKeys& keys) {
-  const vt::TitleKeys::Lookup found = keys.find(uuid);
-  switch (found.answer) {
-    case vt::TitleKeys::Answer::Absent:
-      return;  // as a query without rows
-    case vt::TitleKeys::Answer::Known:
-      ID = found.id;
-      Load();
-      return;
-    case vt::TitleKeys::Answer::AskServer:
-      LoadByUUID(uuid);
-      return;
-  }
-}
-
 void MediaItem::LoadByASIN(const std::string& asin) {
   loadByColumn(*this, "` where ASIN = '", asin);
 }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/Date.h"
-#include "records/TitleKeys.h"
 
 // One title of the catalogue on its way into MySQL: a row of the titles table (named by
 // modMain::mysqlTable). It loads itself by key, UUID or ASIN, saves itself (UPDATE when it has
@@ -69,8 +68,6 @@ class MediaItem {
   // Finds the row whose uuid column holds the text, takes its key into ID and loads it. No row:
   // nothing changes; a failed query: ID becomes 0.
   virtual void LoadByUUID(const std::string& uuid);
-  // The same, answered from an index of the table's keys where it can answer.
-  void LoadByUUID(const std::string& uuid, const vt::TitleKeys& keys);
   // UPDATE when ID is not 0, else INSERT and take the new key. False with the server's message
   // (untrimmed) in a_errormessage when the statement fails; false with a_errormessage empty when
   // the server reports a new key below 1.

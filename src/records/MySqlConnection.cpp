@@ -133,6 +133,35 @@ std::shared_ptr<QueryResult> MySqlConnection::Select(const std::string& statemen
   return readAll(raw);
 }
 
+bool MySqlConnection::ForEachRow(const std::string& statement, const RowVisitor& visit) {
+  if (handle_ == nullptr) {
+    recordFailure(kNotConnected, "Not connected to the MySQL server");
+    return false;
+  }
+  if (mysql_real_query(handle_, statement.data(), statement.size()) != 0) {
+    recordOutcome();
+    return false;
+  }
+  std::unique_ptr<MYSQL_RES, ResultDeleter> result(mysql_use_result(handle_));
+  if (!result) {
+    recordOutcome();
+    return !error_;
+  }
+  const unsigned columnCount = mysql_num_fields(result.get());
+  std::vector<std::optional<std::string_view>> values(columnCount);
+  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+    unsigned long* lengths = mysql_fetch_lengths(result.get());
+    for (unsigned i = 0; i < columnCount; ++i) {
+      values[i] = row[i] == nullptr
+                      ? std::nullopt
+                      : std::optional<std::string_view>(std::in_place, row[i], lengths[i]);
+    }
+    visit(values);
+  }
+  recordOutcome();  // a row that failed to arrive shows here
+  return !error_;
+}
+
 std::shared_ptr<QueryResult> MySqlConnection::FieldSchema(const std::string& table) {
   auto columns = Select("SHOW COLUMNS FROM `" + escapeName(table) + "`");
   if (!columns) {

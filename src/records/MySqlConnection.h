@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "records/QueryResult.h"
 
@@ -39,6 +42,10 @@ class MySqlConnection {
   void Execute(const std::string& statement);
   // The rows of a query, or nothing when the statement fails.
   std::shared_ptr<QueryResult> Select(const std::string& statement);
+  // Hands each row of a query to visit as it arrives, without holding the result in memory (for
+  // results that grow with the library). False when the statement fails.
+  using RowVisitor = std::function<void(const std::vector<std::optional<std::string_view>>& row)>;
+  bool ForEachRow(const std::string& statement, const RowVisitor& visit);
   // One row per column of the table, in the table's order, in a field named "ColumnName";
   // nothing when the table cannot be described.
   std::shared_ptr<QueryResult> FieldSchema(const std::string& table);

@@ -8,12 +8,12 @@ namespace vt {
 namespace {
 
 // Trailing blanks never count in a comparison (the collations pad with blanks).
-std::string withoutTrailingBlanks(const std::string& text) {
+std::string_view withoutTrailingBlanks(std::string_view text) {
   auto end = text.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
-bool isPlainAscii(const std::string& text) {
+bool isPlainAscii(std::string_view text) {
   for (unsigned char c : text) {
     if (c < 0x20 || c > 0x7e) {
       return false;
@@ -26,60 +26,72 @@ bool isPlainAscii(const std::string& text) {
 
 TitleKeys TitleKeys::read(MySqlConnection& db, const std::string& table) {
   TitleKeys keys;
-  auto rows = db.Select("SELECT ID, UUID FROM `" + MySqlConnection::escapeName(table) + "`");
-  if (!rows) {
-    return keys;
-  }
-  keys.complete_ = true;
-  for (; !rows->atEnd(); rows->moveNext()) {
-    auto uuid = rows->valueAt(1);
-    if (!uuid) {
-      continue;  // NULL equals nothing
-    }
-    if (!isPlainAscii(*uuid)) {
-      // Such a value may equal a plain one under an accent-blind collation: only the server
-      // can tell.
-      keys.complete_ = false;
-      keys.byFoldedUuid_.clear();
-      return keys;
-    }
-    keys.add(*uuid, toInt32(toNumber(rows->valueAt(0).value_or("0"))));
+  bool plain = true;
+  const bool read =
+      db.ForEachRow("SELECT ID, UUID FROM `" + MySqlConnection::escapeName(table) + "`",
+                    [&](const std::vector<std::optional<std::string_view>>& row) {
+                      if (!plain || !row[1]) {
+                        return;  // NULL equals nothing
+                      }
+                      if (!isPlainAscii(*row[1])) {
+                        // Such a value may equal a plain one under an accent-blind collation: only
+                        // the server can tell.
+                        plain = false;
+                        return;
+                      }
+                      keys.add(*row[1], toInt32(toNumber(row[0].value_or("0"))));
+                    });
+  keys.complete_ = read && plain;
+  if (!keys.complete_) {
+    keys.byFoldedUuid_.clear();
   }
   return keys;
 }
 
-void TitleKeys::add(const std::string& uuid, std::int32_t id) {
-  std::string stored = withoutTrailingBlanks(uuid);
-  auto [entry, inserted] = byFoldedUuid_.try_emplace(toUpper(stored));
+void TitleKeys::add(std::string_view uuid, std::int32_t id) {
+  const std::string_view stored = withoutTrailingBlanks(uuid);
+  std::string folded = toUpper(stored);
+  const bool inCapitals = folded == stored;
+  auto [entry, inserted] = byFoldedUuid_.try_emplace(std::move(folded));
+  Entry& e = entry->second;
   if (inserted) {
-    entry->second.stored = std::move(stored);
-    entry->second.id = id;
+    e.id = id;
+    if (!inCapitals) {
+      e.storedIfOtherCase = std::string(stored);
+    }
     return;
   }
-  if (entry->second.stored != stored) {
-    entry->second.caseVariants = true;
+  const std::string_view first = e.storedIfOtherCase.empty()
+                                     ? std::string_view(entry->first)
+                                     : std::string_view(e.storedIfOtherCase);
+  if (first != stored) {
+    e.caseVariants = true;
   }
-  if (id < entry->second.id) {
-    entry->second.id = id;  // a scan meets the lowest key first
+  if (id < e.id) {
+    e.id = id;  // a scan meets the lowest key first
   }
 }
 
-TitleKeys::Lookup TitleKeys::find(const std::string& uuid) const {
+TitleKeys::Lookup TitleKeys::find(std::string_view uuid) const {
   if (!complete_ || !isPlainAscii(uuid)) {
     return {Answer::AskServer, 0};
   }
-  std::string wanted = withoutTrailingBlanks(uuid);
+  const std::string_view wanted = withoutTrailingBlanks(uuid);
   auto entry = byFoldedUuid_.find(toUpper(wanted));
   if (entry == byFoldedUuid_.end()) {
     return {Answer::Absent, 0};
   }
-  if (entry->second.caseVariants || entry->second.stored != wanted) {
+  const Entry& e = entry->second;
+  const std::string_view stored = e.storedIfOtherCase.empty()
+                                      ? std::string_view(entry->first)
+                                      : std::string_view(e.storedIfOtherCase);
+  if (e.caseVariants || stored != wanted) {
     return {Answer::AskServer, 0};  // whether letter case counts is the collation's
   }
-  return {Answer::Known, entry->second.id};
+  return {Answer::Known, e.id};
 }
 
-void TitleKeys::remember(const std::string& uuid, std::int32_t id) {
+void TitleKeys::remember(std::string_view uuid, std::int32_t id) {
   if (complete_ && isPlainAscii(uuid)) {
     add(uuid, id);
   }

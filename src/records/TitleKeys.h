@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace vt {
@@ -25,18 +26,20 @@ class TitleKeys {
   // Every (ID, UUID) of the table; an index that always answers AskServer when the query fails.
   static TitleKeys read(MySqlConnection& db, const std::string& table);
 
-  Lookup find(const std::string& uuid) const;
+  Lookup find(std::string_view uuid) const;
   // A row inserted after the index was read.
-  void remember(const std::string& uuid, std::int32_t id);
+  void remember(std::string_view uuid, std::int32_t id);
 
  private:
+  // Held under the UUID in capitals, trailing blanks removed; a library's UUIDs are in capitals
+  // already, so most entries hold no second text.
   struct Entry {
-    std::string stored;         // the UUID as stored, trailing blanks removed
-    std::int32_t id = 0;        // the first row's key, as the server would return it
-    bool caseVariants = false;  // stored in more than one letter case
+    std::int32_t id = 0;            // the first row's key, as the server would return it
+    bool caseVariants = false;      // stored in more than one letter case
+    std::string storedIfOtherCase;  // the UUID as stored, when it is not in capitals
   };
 
-  void add(const std::string& uuid, std::int32_t id);
+  void add(std::string_view uuid, std::int32_t id);
 
   bool complete_ = false;
   std::unordered_map<std::string, Entry> byFoldedUuid_;

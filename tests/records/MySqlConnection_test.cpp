@@ -110,6 +110,23 @@ TEST(MySqlConnectionTest, ResultsReadByNameIndexAndInOrder) {
   EXPECT_THROW(result->text("Director"), AbsentObjectError);
 }
 
+TEST(MySqlConnectionTest, ForEachRowStreamsRowsInOrder) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase db;
+  db.exec("CREATE TABLE t (ID INT, Name VARCHAR(20))");
+  db.exec("INSERT INTO t VALUES (1, 'one'), (2, NULL), (3, 'three')");
+  auto connection = db.connect();
+  std::vector<std::string> seen;
+  EXPECT_TRUE(connection->ForEachRow("SELECT ID, Name FROM t ORDER BY ID", [&](const auto& row) {
+    seen.push_back(std::string(*row[0]) + "=" + std::string(row[1].value_or("<NULL>")));
+  }));
+  EXPECT_EQ(seen, (std::vector<std::string>{"1=one", "2=<NULL>", "3=three"}));
+  EXPECT_FALSE(connection->ForEachRow("SELECT * FROM missing", [](const auto&) {}));
+  EXPECT_TRUE(connection->error());
+  connection->Execute("INSERT INTO t VALUES (4, 'four')");
+  EXPECT_FALSE(connection->error()) << "the connection is usable after a streamed result";
+}
+
 TEST(MySqlConnectionTest, FieldSchemaListsColumnsInOrder) {
   VT_REQUIRE_MYSQL();
   TestDatabase db;
