@@ -90,6 +90,11 @@ class Window1 : public QMainWindow {
   void pbScript_Action();
   void pbSavePrefs_Action();
 
+  // ---- menu items of the window's menu bar (by name; another kind is an AbsentObjectError) ----
+  QMenu& FileMenu() const;
+  QAction& FileQuit() const;
+  QAction& About() const;
+
   // ---- window events ----
   void Event_Open();
   void Event_Close();
