@@ -31,7 +31,7 @@ flag() { printf '\t<key>%s</key>\n\t<%s/>\n' "$1" "$2"; }
   entry mysqlHostName string localhost
   entry mysqlPort integer 3306
   entry mysqlUser string librarian
-  entry mysqlPass string 'not-a-real-password'
+  entry mysqlPass string 'sample'
   flag blExportAlbums true
   flag blExportBooks true
   flag blExportMovies true
