@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/MenuBar1.h"
 #include "app/Window1.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -26,3 +27,10 @@ void App::UnhandledError(const std::exception& error) noexcept {
 }
 
 bool App::notify(QObject* receiver, QEvent* event) { return QApplication::notify(receiver, event); }
+
+MenuBar1& App::menuBar1() {
+  if (!menuBar1_) {
+    menuBar1_ = new MenuBar1();
+  }
+  return *menuBar1_;
+}

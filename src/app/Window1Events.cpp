@@ -4,3 +4,4 @@
 void Window1::Event_Open() {}
 void Window1::Event_Close() {}
 void Window1::Event_Activate() {}
+void Window1::DoSavePrefs() {}
