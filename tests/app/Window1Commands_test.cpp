@@ -35,4 +35,13 @@ TEST_F(Window1CommandsTest, ExportToDbRunsFromTheToolbarAndTheHiddenButton) {
   EXPECT_EQ(dialogs->messages, std::vector<std::string>(2, missing));
 }
 
+TEST_F(Window1CommandsTest, MakeScriptRunsFromTheToolbarAndTheHiddenButton) {
+  item("tbScript").trigger();
+  EXPECT_EQ(dialogs->messages, std::vector<std::string>{missing});
+
+  window->pbScript_Action();
+  EXPECT_EQ(dialogs->messages, std::vector<std::string>(2, missing));
+  EXPECT_TRUE(dialogs->saveFileRequests.empty());
+}
+
 }  // namespace
