@@ -3,9 +3,11 @@
 #include "QtPrinters.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <string>
 #include <vector>
 
+#include "app/App.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
 
@@ -42,6 +44,23 @@ TEST_F(Window1CommandsTest, MakeScriptRunsFromTheToolbarAndTheHiddenButton) {
   window->pbScript_Action();
   EXPECT_EQ(dialogs->messages, std::vector<std::string>(2, missing));
   EXPECT_TRUE(dialogs->saveFileRequests.empty());
+}
+
+// Save Settings goes through the application object, which the suite's own entry point makes.
+TEST_F(Window1CommandsTest, SaveSettingsRunsFromTheToolbarAndTheHiddenButton) {
+  if (qobject_cast<App*>(QCoreApplication::instance()) == nullptr) {
+    GTEST_SKIP() << "Save Settings needs the application object";
+  }
+  modMain::preferencesFile = dir / "settings.plist";
+  modMain::mysqlHostName = "db.example.org";
+
+  item("tbSave").trigger();
+  EXPECT_EQ(statuses, std::vector<std::string>{"Status: Preferences saved."});
+  EXPECT_NE(vt::test::readFile(dir / "settings.plist").find("db.example.org"), std::string::npos);
+
+  window->pbSavePrefs_Action();
+  EXPECT_EQ(statuses, std::vector<std::string>(2, "Status: Preferences saved."));
+  EXPECT_TRUE(dialogs->messages.empty());
 }
 
 }  // namespace
