@@ -74,8 +74,8 @@ void connectMouseDown(QPlainTextEdit* area, Window1* window,
 // by its control gets its letters set closer, by at most one pixel each, until it fits.
 void fitCaption(QWidget* control, const QString& caption, int availableWidth) {
   QFont font = control->font();
-  for (qreal spacing = 0; spacing >= -1.0; spacing -= 0.1) {
-    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+  for (int tenths = 0; tenths <= 10; ++tenths) {
+    font.setLetterSpacing(QFont::AbsoluteSpacing, -tenths / 10.0);
     if (QFontMetrics(font).horizontalAdvance(caption) <= availableWidth) {
       break;
     }

@@ -81,6 +81,10 @@ struct RequiredField {
   const char* message;
 };
 
+void PrintTo(const RequiredField& c, std::ostream* out) {
+  *out << c.field;
+}
+
 class RequiredFieldTest : public Window1HandlersTest,
                           public testing::WithParamInterface<RequiredField> {};
 
@@ -159,6 +163,10 @@ struct CheckBoxCase {
   const char* box;
   bool* flag;
 };
+
+void PrintTo(const CheckBoxCase& c, std::ostream* out) {
+  *out << c.box;
+}
 
 class CheckBoxTest : public Window1HandlersTest,
                      public testing::WithParamInterface<CheckBoxCase> {};

@@ -158,6 +158,10 @@ struct ControlCase {
   bool visible = true;
 };
 
+void PrintTo(const ControlCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 constexpr const char* kWindow = "centralWidget";
 
 const ControlCase kControls[] = {
