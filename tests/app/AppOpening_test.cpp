@@ -20,6 +20,7 @@
 #include "platform/Errors.h"
 #include "plist/plist.h"
 #include "records/modMain.h"
+#include "support/TestMySql.h"
 
 namespace {
 
@@ -287,6 +288,45 @@ TEST_F(UnhandledErrorTest, CommandLineModeEndsWithOneWithoutTheLastLineOrSaving)
             std::vector<std::string>{"Vellumtide: Error: /tmp/x.sqlite: no such table: ZSHELF"});
   EXPECT_TRUE(dialogs().shown.empty());
   EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+}
+
+}  // namespace
+
+namespace {
+
+class WindowedRunTest : public vt::test::AppTest {};
+
+TEST_F(WindowedRunTest, AFileThatIsNoStoreIsNamedInAMessageAndTheWindowGoesOn) {
+  VT_REQUIRE_MYSQL();
+  vt::test::TestDatabase database;
+  vt::test::createExportSchema(database);
+  const std::filesystem::path notAStore = dir.write("notes.sqlite", "not a database\n");
+  writeSettings(settingsFile(), [&](plistDict& root) {
+    const auto& server = database.settings();
+    root.SetString("mysqlDBName", database.name());
+    root.SetString("mysqlTable", "titles");
+    root.SetString("mysqlHostName", server.host);
+    root.SetInteger("mysqlPort", server.port);
+    root.SetString("mysqlUser", server.user);
+    root.SetString("mysqlPass", server.password);
+    root.SetString("deliciousLibraryFileName", notAStore.string());
+  });
+  auto window = makeWindow();
+  openApplication(*window);
+  window->show();
+
+  window->control<QAction>("tbExport").trigger();
+
+  ASSERT_EQ(dialogs().messages.size(), 1u) << testing::PrintToString(dialogs().shown);
+  EXPECT_NE(dialogs().messages[0].find(notAStore.string()), std::string::npos)
+      << dialogs().messages[0];
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->runInProgress());
+  EXPECT_TRUE(window->control<QAction>("tbExport").isEnabled());
+
+  window->control<QAction>("tbSave").trigger();
+  EXPECT_EQ(window->control<QGroupBox>("gbStatus").title(), "Status: Preferences saved.");
+  EXPECT_EQ(dialogs().messages.size(), 1u);
 }
 
 }  // namespace

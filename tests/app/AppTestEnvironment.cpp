@@ -22,6 +22,25 @@ std::shared_ptr<RecordingDebugLog> appDebugLog() {
   return log;
 }
 
+void createExportSchema(const TestDatabase& database) {
+  const auto& server = database.settings();
+  modMain::ResetAll();
+  modMain::mysqlHostName = server.host;
+  modMain::mysqlPort = server.port;
+  modMain::mysqlUser = server.user;
+  modMain::mysqlPass = server.password;
+  modMain::mysqlDBName = database.name();
+  modMain::mysqlTable = "titles";
+  auto dialogs = std::make_shared<ScriptedDialogs>();
+  dialogs->answers = {true};
+  {
+    Window1 window(dialogs);
+    modMain::deliciouslibraryDB = std::make_shared<MySqlConnection>();
+    EXPECT_TRUE(window.ConnectToDB()) << testing::PrintToString(dialogs->shown);
+  }
+  modMain::ResetAll();
+}
+
 void AppTest::SetUp() {
   const std::pair<const char*, std::filesystem::path> variables[] = {
       {"HOME", dir / "home"},

@@ -12,6 +12,7 @@
 #include "platform/DebugLog.h"
 #include "platform/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "support/TestMySql.h"
 
 class Window1;
 
@@ -20,6 +21,10 @@ namespace vt::test {
 // The dialogs and debug log of the suite's App (tests/app/TestMain.cpp).
 std::shared_ptr<ScriptedDialogs> appDialogs();
 std::shared_ptr<RecordingDebugLog> appDebugLog();
+
+// The five tables of the export in the test database, made by the program's own connection step
+// answering Yes; the shared settings are zero again afterwards.
+void createExportSchema(const TestDatabase& database);
 
 // A user of their own for each test: HOME and the XDG folders under a temporary folder, the
 // shared settings back to zero, the App's dialogs and debug log emptied. Everything is put back
