@@ -101,6 +101,7 @@ Window1& App::mainWindow() {
 }
 
 void App::runOpeningEvents() {
+  endingWithError_ = false;
   vt::guarded([this] { Event_Open(); });
   if (endingWithError_) {
     return;

@@ -158,6 +158,19 @@ TEST_F(OpeningTest, StoredSettingsAreShownAndStayAsTheyWere) {
   EXPECT_TRUE(dialogs().shown.empty());
 }
 
+TEST_F(OpeningTest, StartUpOpensTheApplicationThenShowsItsFilledMainWindow) {
+  App& app = App::instance();
+  app.runOpeningEvents();
+  Window1& window = app.mainWindow();
+
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(fieldText(window, "efHost"), "localhost") << "the settings were loaded first";
+  EXPECT_TRUE(std::filesystem::exists(settingsFile()));
+  EXPECT_FALSE(app.FileMenu().menuAction()->isVisible());
+  EXPECT_EQ(&app.mainWindow(), &window) << "one main window";
+  window.hide();
+}
+
 TEST_F(OpeningTest, OpeningLeavesTheStatusProgressAndListAsTheLayoutMadeThem) {
   auto window = makeWindow();
   openApplication(*window);
