@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include <QAction>
 #include <QMenu>
 #include <cstdio>
 #include <string>
@@ -83,6 +84,12 @@ winAbout& App::aboutWindow() {
     aboutWindow_ = new winAbout(&mainWindow());
   }
   return *aboutWindow_;
+}
+
+void App::installAboutHandler() {
+  QAction& about = *vt::require(menuBar1().findChild<QAction*>(QStringLiteral("About")),
+                                "The menu bar has no item About");
+  connect(&about, &QAction::triggered, this, [this] { vt::guarded([this] { _About_Action(); }); });
 }
 
 bool App::_About_Action() {

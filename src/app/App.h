@@ -48,6 +48,9 @@ class App : public QApplication {
   // the unhandled-error path; after one that ends the program nothing further runs.
   void runOpeningEvents();
 
+  // Makes _About_Action the handler of the menu bar's item "About".
+  void installAboutHandler();
+
   // ---- single instances, made on first use ----
   MenuBar1& menuBar1();
   Window1& mainWindow();

@@ -1,14 +1,11 @@
 // Start-up: choose the platform, create the application object with its menu bar, install the
 // About handler, create the main window, run the opening events inside the event loop, and when
 // the loop has ended release the shared globals and exit with its code.
-#include <QAction>
 #include <QTimer>
 #include <cstdlib>
 #include <memory>
 
 #include "app/App.h"
-#include "app/MenuBar1.h"
-#include "app/UnhandledError.h"
 #include "app/Window1.h"
 #include "platform/QtDialogs.h"
 #include "platform/SystemDebugLog.h"
@@ -49,10 +46,7 @@ int main(int argc, char** argv) {
   {
     App app(argc, argv, dialogs, debugLog);
     app.menuBar1();
-    if (auto* about = app.menuBar1().findChild<QAction*>(QStringLiteral("About"))) {
-      QObject::connect(about, &QAction::triggered, &app,
-                       [&app] { vt::guarded([&app] { app._About_Action(); }); });
-    }
+    app.installAboutHandler();
     Window1& window = app.mainWindow();
     if (qtDialogs) {
       qtDialogs->setParent(&window);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -14,8 +15,10 @@
 
 #include "app/App.h"
 #include "app/AppTestEnvironment.h"
+#include "app/MenuBar1.h"
 #include "app/UnhandledError.h"
 #include "app/Window1.h"
+#include "app/winAbout.h"
 #include "export/WindowSurface.h"
 #include "platform/Errors.h"
 #include "plist/plist.h"
@@ -340,6 +343,34 @@ TEST_F(WindowedRunTest, AFileThatIsNoStoreIsNamedInAMessageAndTheWindowGoesOn) {
   window->control<QAction>("tbSave").trigger();
   EXPECT_EQ(window->control<QGroupBox>("gbStatus").title(), "Status: Preferences saved.");
   EXPECT_EQ(dialogs().messages.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class AboutTest : public vt::test::AppTest {};
+
+TEST_F(AboutTest, TheAboutItemShowsTheOneOpenAboutWindowOrANewOne) {
+  App& app = App::instance();
+  app.installAboutHandler();
+  QAction& item = *app.menuBar1().findChild<QAction*>("About");
+
+  item.trigger();
+  QPointer<winAbout> first = &app.aboutWindow();
+  EXPECT_TRUE(first->isVisible());
+  item.trigger();
+  EXPECT_EQ(&app.aboutWindow(), first.data()) << "shown again, not made twice";
+  EXPECT_FALSE(app._About_Action());
+
+  first->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull()) << "closing ends it";
+  item.trigger();
+  EXPECT_TRUE(app.aboutWindow().isVisible()) << "a new one";
+  app.aboutWindow().close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(dialogs().shown.empty());
 }
 
 }  // namespace

@@ -105,6 +105,11 @@ class CommandLineRunTest : public testing::Test {
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(QString(VELLUMTIDE_BINARY_DIR) + "/bin/vellumtide", arguments);
     Outcome outcome;
+    if (!process.waitForStarted()) {
+      ADD_FAILURE() << "cannot start " << process.program().toStdString() << ": "
+                    << process.errorString().toStdString();
+      return outcome;
+    }
     if (!process.waitForFinished(120000)) {
       process.kill();
       process.waitForFinished();
