@@ -23,6 +23,7 @@
 #include "platform/Errors.h"
 #include "plist/plist.h"
 #include "records/modMain.h"
+#include "support/StoreBuilder.h"
 #include "support/TestMySql.h"
 
 namespace {
@@ -370,6 +371,49 @@ TEST_F(AboutTest, TheAboutItemShowsTheOneOpenAboutWindowOrANewOne) {
   EXPECT_TRUE(app.aboutWindow().isVisible()) << "a new one";
   app.aboutWindow().close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(dialogs().shown.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowedRunTest, ClosingDuringAnExportEndsItThenSavesAndQuits) {
+  VT_REQUIRE_MYSQL();
+  vt::test::TestDatabase database;
+  vt::test::createExportSchema(database);
+  vt::test::StoreBuilder store;
+  for (const char* title : {"A", "B", "C"}) {
+    store.addTitle({.type = "Book", .title = title});
+  }
+  const std::filesystem::path library = store.write(dir / "store.sqlite");
+  writeSettings(settingsFile(), [&](plistDict& root) {
+    const auto& server = database.settings();
+    root.SetString("mysqlDBName", database.name());
+    root.SetString("mysqlTable", "titles");
+    root.SetString("mysqlHostName", server.host);
+    root.SetInteger("mysqlPort", server.port);
+    root.SetString("mysqlUser", server.user);
+    root.SetString("mysqlPass", server.password);
+    root.SetString("deliciousLibraryFileName", library.string());
+  });
+  auto window = makeWindow();
+  openApplication(*window);
+  window->show();
+  std::filesystem::remove(settingsFile());
+  QObject::connect(window.get(), &Window1::statusShown, [&](const QString& text) {
+    if (text == "Status: Processing Book... 2") {
+      window->close();  // the user closes the window during the first row
+    }
+  });
+
+  const int code = runEventLoop([&] { window->control<QAction>("tbExport").trigger(); });
+
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(database.rows("SELECT Title FROM titles"), std::vector<std::string>{"A"});
+  EXPECT_EQ(plist(settingsFile()).root->GetString("mysqlDBName"), database.name())
+      << "saved on closing, once the run had ended";
   EXPECT_TRUE(dialogs().shown.empty());
 }
 
