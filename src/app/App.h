@@ -12,7 +12,7 @@ class QMenu;
 namespace vt {
 class Dialogs;
 class DebugLog;
-}
+}  // namespace vt
 
 // The application object: command-line mode, the settings, the single main window, menu bar and
 // About window, and the program's one unhandled-error path.
@@ -20,6 +20,9 @@ class App : public QApplication {
   Q_OBJECT
 
  public:
+  // The name of the settings file in the user's preferences folder.
+  static constexpr const char* kPreferencesFileName = "org.example.vellumtide.plist";
+
   // The dialogs and the debug log are chosen by main(): Qt's dialogs and syslog in a normal run,
   // the terminal's dialogs without a display, scripted ones and a recording log in tests.
   App(int& argc, char** argv, std::shared_ptr<vt::Dialogs> dialogs,
@@ -29,12 +32,24 @@ class App : public QApplication {
   // The running application object; an AbsentObjectError when the running one is not an App.
   static App& instance();
 
+  // Whether a command line asks for command-line mode: "--cmd" anywhere in it, letter case
+  // as written.
+  static bool asksForCommandLineMode(const QStringList& arguments);
+
   // ---- the application object's own operations ----
   void Event_Open();
   bool _About_Action();
   void GetPreferences();
   void SavePreferences();
   bool CheckPrefs();
+
+  // The opening events, once the event loop runs: this object's Event_Open, then the main
+  // window's, then the window is shown unless in command-line mode. Each event's errors go to
+  // the unhandled-error path; after one that ends the program nothing further runs.
+  void runOpeningEvents();
+
+  // Makes _About_Action the handler of the menu bar's item "About".
+  void installAboutHandler();
 
   // ---- single instances, made on first use ----
   MenuBar1& menuBar1();
@@ -50,13 +65,18 @@ class App : public QApplication {
   // command-line mode the error goes to the debug log and standard error and the program ends
   // with exit code 1, without its last log line and without saving the settings.
   void UnhandledError(const std::exception& error) noexcept;
+  // True once an unhandled error in command-line mode has asked the event loop to end.
+  bool endingWithError() const { return endingWithError_; }
   // Errors thrown by any event handler end here instead of unwinding through Qt.
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:
   std::shared_ptr<vt::Dialogs> dialogs_;
   std::shared_ptr<vt::DebugLog> debugLog_;
+  // Holds the menu bar until a window takes it (and again after that window has gone).
+  std::unique_ptr<QWidget> menuBarHolder_;
   QPointer<MenuBar1> menuBar1_;
   std::unique_ptr<Window1> mainWindow_;
   QPointer<winAbout> aboutWindow_;
+  bool endingWithError_ = false;
 };

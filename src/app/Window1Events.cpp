@@ -1,7 +1,99 @@
-#include "app/Window1.h"
+// The main window's own events: opening fills the controls from the settings (and in
+// command-line mode runs one export and closes the window), closing saves the settings and
+// ends the program. And the Save Settings command.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+#include <string>
 
-// The window's own events; the application shell fills them in.
-void Window1::Event_Open() {}
-void Window1::Event_Close() {}
+#include "app/App.h"
+#include "app/Window1.h"
+#include "export/WindowSurface.h"
+#include "platform/DebugLog.h"
+#include "records/modMain.h"
+
+namespace {
+
+// Setting the text a field already holds is no change, so it runs no handler: an empty host,
+// database or table name shows no message while the window opens.
+void setFieldText(Window1& window, const char* name, const std::string& text) {
+  window.control<QLineEdit>(name).setText(QString::fromStdString(text));
+}
+
+void setAreaText(Window1& window, const char* name, const std::string& text) {
+  window.control<QPlainTextEdit>(name).setPlainText(QString::fromStdString(text));
+}
+
+// The help tag of a path field: its text and how to change it.
+void setClickToChangeTag(Window1& window, const char* name) {
+  auto& area = window.control<QPlainTextEdit>(name);
+  area.setToolTip(area.toPlainText() + " (Click to change)");
+}
+
+struct CheckBoxFlag {
+  const char* checkBox;
+  const bool* flag;
+};
+
+// The order in which the check boxes are set.
+const CheckBoxFlag kCheckBoxes[] = {
+    {"cbAlbums", &modMain::blExportAlbums},     {"cbMovies", &modMain::blExportMovies},
+    {"cbBooks", &modMain::blExportBooks},       {"cbGames", &modMain::blExportGames},
+    {"cbSoftware", &modMain::blExportSoftware}, {"cbGadgets", &modMain::blExportGadgets},
+    {"cbTools", &modMain::blExportTools},       {"cbToys", &modMain::blExportToys},
+    {"cbLarge", &modMain::blExportImages},      {"cbLoans", &modMain::blExportLoans},
+    {"cbShelves", &modMain::blExportShelves},
+};
+
+}  // namespace
+
+void Window1::Event_Open() {
+  if (modMain::blCmdMode) {
+    hide();
+  }
+
+  setFieldText(*this, "efHost", modMain::mysqlHostName);
+  setFieldText(*this, "efPort", std::to_string(modMain::mysqlPort));
+  setFieldText(*this, "efDBName", modMain::mysqlDBName);
+  setFieldText(*this, "efTable", modMain::mysqlTable);
+  if (!modMain::mysqlUser.empty()) {
+    setFieldText(*this, "efUser", modMain::mysqlUser);
+  }
+  setFieldText(*this, "efPassword", modMain::mysqlPass);
+
+  setAreaText(*this, "efExport", modMain::ImageExportDirName);
+  setAreaText(*this, "efLibrary", modMain::deliciousLibraryFileName);
+
+  for (const CheckBoxFlag& entry : kCheckBoxes) {
+    control<QCheckBox>(entry.checkBox).setChecked(*entry.flag);
+  }
+
+  setClickToChangeTag(*this, "efExport");
+  setClickToChangeTag(*this, "efLibrary");
+
+  if (modMain::blCmdMode) {
+    App::instance().debugLog().write("Vellumtide: Starting Export...");
+    DoExport();
+    close();
+  }
+}
+
+void Window1::Event_Close() {
+  if (modMain::blCmdMode) {
+    App::instance().debugLog().write("Vellumtide: Done.");
+  }
+  try {
+    App::instance().SavePreferences();
+  } catch (...) {
+    // Closing ends the program whether or not the settings could be saved.
+  }
+  QCoreApplication::exit(0);
+}
+
 void Window1::Event_Activate() {}
-void Window1::DoSavePrefs() {}
+
+void Window1::DoSavePrefs() {
+  App::instance().SavePreferences();
+  vt::setStatus(*this, "Status: Preferences saved.");
+}

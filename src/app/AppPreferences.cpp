@@ -1,0 +1,178 @@
+// The settings file: nineteen keys in the root dictionary of a property list in the user's
+// preferences folder. Each key is read and written inside its own handler, so one bad entry
+// never stops the others.
+#include <filesystem>
+#include <string>
+
+#include "app/App.h"
+#include "platform/Errors.h"
+#include "platform/Folders.h"
+#include "plist/plist.h"
+#include "records/modMain.h"
+
+namespace {
+
+// Runs one key's read or write; whatever fails is the caller's to decide (onError).
+template <class Step, class OnError>
+void eachKeyOnItsOwn(Step&& step, OnError&& onError) {
+  try {
+    step();
+  } catch (...) {
+    onError();
+  }
+}
+
+template <class Step>
+void ignoringErrors(Step&& step) {
+  eachKeyOnItsOwn(std::forward<Step>(step), [] {});
+}
+
+// The root dictionary of the settings document: fetched afresh for every key, so a missing
+// document or root fails inside that key's handler.
+plistDict& root() {
+  plist& document = *vt::require(modMain::prefs, "There is no settings document");
+  return *vt::require(document.root, "The settings document has no root dictionary");
+}
+
+// The file object for a stored path text; an empty text names no file.
+modMain::FileObject fileFromPath(const std::string& pathText) {
+  if (pathText.empty()) {
+    return std::nullopt;
+  }
+  return std::filesystem::path(pathText);
+}
+
+std::string pathText(const std::filesystem::path& path) {
+  return path.string();
+}
+
+bool existsOnDisk(const std::filesystem::path& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
+
+// A fresh file object for the settings file, made from its own absolute path.
+void renewPreferencesFile() {
+  const auto& file = vt::require(modMain::preferencesFile, "There is no settings file");
+  modMain::preferencesFile = std::filesystem::absolute(*file);
+}
+
+struct FlagKey {
+  const char* key;
+  bool* flag;
+  bool whenMissing;  // the value when the key cannot be read
+};
+
+// The flags in the order in which they are read.
+const FlagKey kFlagsInReadingOrder[] = {
+    {"blExportAlbums", &modMain::blExportAlbums, true},
+    {"blExportBooks", &modMain::blExportBooks, true},
+    {"blExportMovies", &modMain::blExportMovies, true},
+    {"blExportGames", &modMain::blExportGames, true},
+    {"blExportSoftware", &modMain::blExportSoftware, true},
+    {"blExportGadgets", &modMain::blExportGadgets, true},
+    {"blExportTools", &modMain::blExportTools, true},
+    {"blExportToys", &modMain::blExportToys, true},
+    {"blExportImages", &modMain::blExportImages, false},
+    {"blExportLoans", &modMain::blExportLoans, false},
+    {"blExportShelves", &modMain::blExportShelves, false},
+};
+
+// The flags in the order in which they are written (shelves before loans).
+const FlagKey kFlagsInWritingOrder[] = {
+    {"blExportAlbums", &modMain::blExportAlbums, true},
+    {"blExportBooks", &modMain::blExportBooks, true},
+    {"blExportMovies", &modMain::blExportMovies, true},
+    {"blExportGames", &modMain::blExportGames, true},
+    {"blExportSoftware", &modMain::blExportSoftware, true},
+    {"blExportGadgets", &modMain::blExportGadgets, true},
+    {"blExportTools", &modMain::blExportTools, true},
+    {"blExportToys", &modMain::blExportToys, true},
+    {"blExportImages", &modMain::blExportImages, false},
+    {"blExportShelves", &modMain::blExportShelves, false},
+    {"blExportLoans", &modMain::blExportLoans, false},
+};
+
+void readText(const char* key, std::string& setting) {
+  ignoringErrors([&] { setting = root().GetString(key); });
+}
+
+void writeText(const char* key, const std::string& setting) {
+  ignoringErrors([&] { root().SetString(key, setting); });
+}
+
+void firstRunDefaults() {
+  modMain::mysqlDBName = "deliciouslibrary";
+  modMain::mysqlTable = "titles";
+  modMain::mysqlHostName = "localhost";
+  modMain::mysqlPort = 3306;
+  modMain::mysqlUser.clear();
+  modMain::mysqlPass.clear();
+  // The other five media types stay as they started: off.
+  modMain::blExportAlbums = modMain::blExportBooks = modMain::blExportMovies = true;
+  modMain::blExportImages = modMain::blExportLoans = modMain::blExportShelves = false;
+
+  const std::filesystem::path library = vt::Folders::applicationData() / "Delicious Library 2" /
+                                        "Delicious Library Items.deliciouslibrary2";
+  modMain::deliciousLibraryFile = library;
+  modMain::deliciousLibraryFileName = existsOnDisk(library) ? pathText(library) : std::string();
+
+  const std::filesystem::path documents = vt::Folders::documents();
+  modMain::ImageExportDir = documents;
+  modMain::ImageExportDirName = existsOnDisk(documents) ? pathText(documents) : std::string();
+}
+
+}  // namespace
+
+void App::GetPreferences() {
+  if (!CheckPrefs()) {
+    renewPreferencesFile();
+    modMain::prefs = std::make_shared<plist>(*modMain::preferencesFile);
+    modMain::prefs->Save();
+    firstRunDefaults();
+    SavePreferences();
+    return;
+  }
+
+  modMain::prefs = std::make_shared<plist>(*modMain::preferencesFile);
+  readText("mysqlDBName", modMain::mysqlDBName);
+  readText("mysqlTable", modMain::mysqlTable);
+  readText("mysqlHostName", modMain::mysqlHostName);
+  ignoringErrors([] { modMain::mysqlPort = root().GetInteger("mysqlPort"); });
+  readText("mysqlUser", modMain::mysqlUser);
+  readText("mysqlPass", modMain::mysqlPass);
+  ignoringErrors([] {
+    modMain::deliciousLibraryFileName = root().GetString("deliciousLibraryFileName");
+    modMain::deliciousLibraryFile = fileFromPath(modMain::deliciousLibraryFileName);
+  });
+  ignoringErrors([] {
+    modMain::ImageExportDirName = root().GetString("ImageExportDirName");
+    modMain::ImageExportDir = fileFromPath(modMain::ImageExportDirName);
+  });
+  for (const FlagKey& entry : kFlagsInReadingOrder) {
+    eachKeyOnItsOwn([&] { *entry.flag = root().GetBoolean(entry.key); },
+                    [&] { *entry.flag = entry.whenMissing; });
+  }
+}
+
+void App::SavePreferences() {
+  if (!CheckPrefs()) {
+    // The file has gone since start-up: start a new, empty document for it.
+    renewPreferencesFile();
+    modMain::prefs = std::make_shared<plist>(*modMain::preferencesFile);
+  }
+
+  writeText("mysqlDBName", modMain::mysqlDBName);
+  writeText("mysqlTable", modMain::mysqlTable);
+  writeText("mysqlHostName", modMain::mysqlHostName);
+  ignoringErrors([] { root().SetInteger("mysqlPort", static_cast<double>(modMain::mysqlPort)); });
+  writeText("mysqlUser", modMain::mysqlUser);
+  writeText("mysqlPass", modMain::mysqlPass);
+  for (const FlagKey& entry : kFlagsInWritingOrder) {
+    ignoringErrors([&] { root().SetBoolean(entry.key, *entry.flag); });
+  }
+  writeText("deliciousLibraryFileName", modMain::deliciousLibraryFileName);
+  writeText("ImageExportDirName", modMain::ImageExportDirName);
+
+  vt::require(modMain::prefs, "There is no settings document")->Save();
+}

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QGroupBox>
+#include <filesystem>
+#include <string>
+
+#include "app/App.h"
+#include "app/AppTestEnvironment.h"
+#include "app/Window1.h"
+#include "platform/Folders.h"
+#include "plist/plist.h"
+#include "records/modMain.h"
+
+namespace {
+
+using vt::test::AppTest;
+using vt::test::readFile;
+
+// The nineteen keys with the entry type each is stored as.
+const std::pair<const char*, const char*> kKeys[] = {
+    {"mysqlDBName", "string"},
+    {"mysqlTable", "string"},
+    {"mysqlHostName", "string"},
+    {"mysqlPort", "integer"},
+    {"mysqlUser", "string"},
+    {"mysqlPass", "string"},
+    {"deliciousLibraryFileName", "string"},
+    {"ImageExportDirName", "string"},
+    {"blExportAlbums", "boolean"},
+    {"blExportBooks", "boolean"},
+    {"blExportMovies", "boolean"},
+    {"blExportGames", "boolean"},
+    {"blExportSoftware", "boolean"},
+    {"blExportGadgets", "boolean"},
+    {"blExportTools", "boolean"},
+    {"blExportToys", "boolean"},
+    {"blExportImages", "boolean"},
+    {"blExportLoans", "boolean"},
+    {"blExportShelves", "boolean"},
+};
+
+std::filesystem::perms permissionsOf(const std::filesystem::path& file) {
+  return std::filesystem::status(file).permissions() & std::filesystem::perms::all;
+}
+
+// A settings file written by the program's own document class.
+void writeSettings(const std::filesystem::path& file, const std::function<void(plistDict&)>& fill) {
+  std::filesystem::create_directories(file.parent_path());
+  plist document(file);
+  fill(*document.root);
+  document.Save();
+}
+
+void expectAllNineteenKeys(const std::filesystem::path& file) {
+  plist document(file);
+  for (const auto& [key, type] : kKeys) {
+    EXPECT_EQ(document.root->GetType(key), type) << key;
+  }
+}
+
+class PreferencesTest : public AppTest {
+ protected:
+  // As the application's opening event does it.
+  void load() {
+    modMain::preferencesFile = vt::Folders::preferences() / App::kPreferencesFileName;
+    App::instance().GetPreferences();
+  }
+};
+
+TEST_F(PreferencesTest, FirstRunWithAStoreAtTheDefaultPlaceKeepsItsPath) {
+  dir.write("home/.local/share/Delicious Library 2/Delicious Library Items.deliciouslibrary2",
+            "store");
+  std::filesystem::create_directories(documents());
+  std::filesystem::create_directories(configHome());
+
+  load();
+
+  EXPECT_EQ(modMain::mysqlDBName, "deliciouslibrary");
+  EXPECT_EQ(modMain::mysqlTable, "titles");
+  EXPECT_EQ(modMain::mysqlHostName, "localhost");
+  EXPECT_EQ(modMain::mysqlPort, 3306);
+  EXPECT_EQ(modMain::mysqlUser, "");
+  EXPECT_EQ(modMain::mysqlPass, "");
+  EXPECT_EQ(modMain::deliciousLibraryFileName, defaultLibrary().string());
+  EXPECT_EQ(modMain::deliciousLibraryFile, defaultLibrary());
+  EXPECT_EQ(modMain::ImageExportDirName, documents().string());
+  EXPECT_EQ(modMain::ImageExportDir, documents());
+  EXPECT_TRUE(modMain::blExportAlbums && modMain::blExportBooks && modMain::blExportMovies);
+  EXPECT_FALSE(modMain::blExportGames || modMain::blExportSoftware || modMain::blExportGadgets ||
+               modMain::blExportTools || modMain::blExportToys);
+  EXPECT_FALSE(modMain::blExportImages || modMain::blExportLoans || modMain::blExportShelves);
+
+  ASSERT_TRUE(std::filesystem::exists(settingsFile()));
+  expectAllNineteenKeys(settingsFile());
+  EXPECT_EQ(permissionsOf(settingsFile()),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  plist stored(settingsFile());
+  EXPECT_EQ(stored.root->GetString("deliciousLibraryFileName"), defaultLibrary().string());
+  EXPECT_FALSE(stored.root->GetBoolean("blExportToys")) << "first run writes the five as off";
+}
+
+TEST_F(PreferencesTest, FirstRunWithoutAStoreStoresAnEmptyLibraryPath) {
+  // No configuration folder, no documents folder, no store: the folder is made for the file.
+  load();
+
+  EXPECT_EQ(modMain::deliciousLibraryFileName, "");
+  EXPECT_EQ(modMain::deliciousLibraryFile, defaultLibrary()) << "still names the missing store";
+  EXPECT_EQ(modMain::ImageExportDirName, "");
+  ASSERT_TRUE(std::filesystem::exists(settingsFile()));
+  expectAllNineteenKeys(settingsFile());
+  EXPECT_EQ(plist(settingsFile()).root->GetString("deliciousLibraryFileName"), "");
+  EXPECT_EQ(permissionsOf(configHome()), std::filesystem::perms::owner_all);
+}
+
+TEST_F(PreferencesTest, AFileHoldingOnlyTheHostGivesTheMissingKeyDefaults) {
+  writeSettings(settingsFile(), [](plistDict& root) { root.SetString("mysqlHostName", "db"); });
+
+  load();
+
+  EXPECT_EQ(modMain::mysqlHostName, "db");
+  EXPECT_EQ(modMain::mysqlDBName, "");
+  EXPECT_EQ(modMain::mysqlTable, "");
+  EXPECT_EQ(modMain::mysqlUser, "");
+  EXPECT_EQ(modMain::mysqlPass, "");
+  EXPECT_EQ(modMain::mysqlPort, 0);
+  EXPECT_EQ(modMain::deliciousLibraryFileName, "");
+  EXPECT_FALSE(modMain::deliciousLibraryFile) << "an empty path names no file";
+  EXPECT_FALSE(modMain::ImageExportDir);
+  for (bool flag : {modMain::blExportAlbums, modMain::blExportBooks, modMain::blExportMovies,
+                    modMain::blExportGames, modMain::blExportSoftware, modMain::blExportGadgets,
+                    modMain::blExportTools, modMain::blExportToys}) {
+    EXPECT_TRUE(flag);
+  }
+  EXPECT_FALSE(modMain::blExportImages || modMain::blExportLoans || modMain::blExportShelves);
+  EXPECT_TRUE(dialogs().shown.empty());
+}
+
+TEST_F(PreferencesTest, EntriesOfAnotherTypeReadAsTheirNumberOrAsOff) {
+  writeSettings(settingsFile(), [](plistDict& root) {
+    root.SetString("mysqlPort", "3310");
+    root.SetString("blExportBooks", "true");
+    root.SetBoolean("blExportShelves", true);
+  });
+
+  load();
+  EXPECT_EQ(modMain::mysqlPort, 3310) << "a string of digits reads as its number";
+  EXPECT_FALSE(modMain::blExportBooks) << "a flag of another type reads as off";
+  EXPECT_TRUE(modMain::blExportShelves);
+
+  // Saving leaves both entries of the other type as they were.
+  modMain::mysqlPort = 3999;
+  modMain::blExportBooks = true;
+  App::instance().SavePreferences();
+  plist stored(settingsFile());
+  EXPECT_EQ(stored.root->GetType("mysqlPort"), "string");
+  EXPECT_EQ(stored.root->GetString("mysqlPort"), "3310");
+  EXPECT_EQ(stored.root->GetType("blExportBooks"), "string");
+}
+
+TEST_F(PreferencesTest, AFileThatIsNoPropertyListReadsAsEmptyAndStaysThatWay) {
+  dir.write("home/.config/org.example.vellumtide.plist", "hello\nworld\n");
+
+  load();
+  EXPECT_EQ(modMain::mysqlHostName, "");
+  EXPECT_EQ(modMain::mysqlPort, 0);
+  EXPECT_TRUE(modMain::blExportToys);
+  EXPECT_FALSE(modMain::blExportShelves);
+
+  modMain::mysqlHostName = "db";
+  App::instance().SavePreferences();
+  const std::string saved = readFile(settingsFile());
+  EXPECT_EQ(saved.rfind("hello\nworld\n", 0), 0u) << saved;
+  EXPECT_NE(saved.find("<string>db</string>"), std::string::npos) << saved;
+}
+
+TEST_F(PreferencesTest, PortAndPasswordSurviveASaveAndARestart) {
+  load();
+  const std::string password = "p\xC3\xA4ss wo'rd <&> \"x\"";
+  modMain::mysqlPort = 3307;
+  modMain::mysqlPass = password;
+  modMain::mysqlUser = "reader";
+  modMain::blExportToys = true;
+  App::instance().SavePreferences();
+
+  modMain::ResetAll();
+  load();
+  EXPECT_EQ(modMain::mysqlPort, 3307);
+  EXPECT_EQ(modMain::mysqlPass, password);
+  EXPECT_EQ(modMain::mysqlUser, "reader");
+  EXPECT_TRUE(modMain::blExportToys);
+  EXPECT_EQ(permissionsOf(settingsFile()),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(PreferencesTest, OtherEntriesOfTheFileSurviveEachSave) {
+  writeSettings(settingsFile(), [](plistDict& root) {
+    root.SetString("someoneElses", "kept");
+    root.SetString("mysqlHostName", "db");
+  });
+  load();
+  App::instance().SavePreferences();
+  App::instance().SavePreferences();
+  plist stored(settingsFile());
+  EXPECT_EQ(stored.root->GetString("someoneElses"), "kept");
+  expectAllNineteenKeys(settingsFile());
+}
+
+TEST_F(PreferencesTest, AFileGoneSinceStartUpIsWrittenAfreshWithTheLiveSettings) {
+  writeSettings(settingsFile(), [](plistDict& root) {
+    root.SetString("someoneElses", "gone");
+    root.SetString("mysqlHostName", "db");
+  });
+  load();
+  std::filesystem::remove(settingsFile());
+
+  App::instance().SavePreferences();
+  plist stored(settingsFile());
+  EXPECT_EQ(stored.root->GetString("mysqlHostName"), "db");
+  EXPECT_EQ(stored.root->GetString("someoneElses"), "") << "a new, empty document";
+  expectAllNineteenKeys(settingsFile());
+}
+
+TEST_F(PreferencesTest, CheckPrefsTellsWhetherTheFileExists) {
+  EXPECT_FALSE(App::instance().CheckPrefs()) << "no file object";
+  modMain::preferencesFile = settingsFile();
+  EXPECT_FALSE(App::instance().CheckPrefs()) << "a file object for a missing file";
+  dir.write("home/.config/org.example.vellumtide.plist", "<dict>\n");
+  EXPECT_TRUE(App::instance().CheckPrefs());
+}
+
+TEST_F(PreferencesTest, SaveSettingsReportsSavedEvenWhenTheFileCannotBeWritten) {
+  // A regular file where the folder should be: nothing can be created below it.
+  dir.write("blocked", "");
+  modMain::preferencesFile = dir / "blocked/org.example.vellumtide.plist";
+  auto window = makeWindow();
+
+  window->DoSavePrefs();
+
+  EXPECT_EQ(window->control<QGroupBox>("gbStatus").title(), "Status: Preferences saved.");
+  EXPECT_FALSE(std::filesystem::exists(*modMain::preferencesFile));
+  EXPECT_TRUE(dialogs().shown.empty());
+}
+
+TEST_F(PreferencesTest, SaveSettingsWritesTheLiveSettings) {
+  load();
+  auto window = makeWindow();
+  modMain::mysqlDBName = "catalogue";
+
+  window->DoSavePrefs();
+
+  EXPECT_EQ(window->control<QGroupBox>("gbStatus").title(), "Status: Preferences saved.");
+  EXPECT_EQ(plist(settingsFile()).root->GetString("mysqlDBName"), "catalogue");
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The real program as a subprocess: `vellumtide --cmd` without a display, with a user of its own
+// (HOME and XDG folders in a temporary folder), against the private MariaDB server.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "app/AppTestEnvironment.h"
+#include "app/Window1.h"
+#include "platform/ScriptedDialogs.h"
+#include "plist/plist.h"
+#include "records/modMain.h"
+#include "support/StoreBuilder.h"
+#include "support/TempDir.h"
+#include "support/TestMySql.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vt::test::readFile;
+using vt::test::TempDir;
+using vt::test::TestDatabase;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string standardError;
+};
+
+// Where each expected line stands in the text, in order; npos for a line that is missing.
+std::vector<std::size_t> positionsOf(const std::string& text,
+                                     const std::vector<std::string>& lines) {
+  std::vector<std::size_t> positions;
+  for (const std::string& line : lines) {
+    positions.push_back(text.find(line + "\n"));
+  }
+  return positions;
+}
+
+class CommandLineRunTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    home = dir / "home";
+    fs::create_directories(home);
+    fs::create_directories(dir / "covers");
+    fs::create_directories(dir / "runtime");
+    fs::permissions(dir / "runtime", fs::perms::owner_all);
+  }
+
+  fs::path settingsFile() const { return home / ".config" / App::kPreferencesFileName; }
+
+  // A store with two books (one with a cover) and a movie.
+  fs::path writeStore() const {
+    vt::test::StoreBuilder store;
+    store.addTitle({.type = "Book",
+                    .title = "Dune",
+                    .author = "Frank Herbert",
+                    .cover = std::string("\xFF\xD8\xFF\xE0 cover", 10)});
+    store.addTitle({.type = "Book", .title = "Emma", .author = "Jane Austen"});
+    store.addTitle({.type = "Movie", .title = "Metropolis"});
+    return store.write(dir / "library.sqlite");
+  }
+
+  // The settings of a user who exports books and movies with their covers into `database`.
+  // "blExportShelves" is left out (it reads as off), so a save shows in the file.
+  void writeSettings(const fs::path& library, const std::string& database) const {
+    const auto server = vt::test::mySqlSettings().value_or(vt::test::MySqlSettings{});
+    fs::create_directories(settingsFile().parent_path());
+    plist settings(settingsFile());
+    plistDict& root = *settings.root;
+    root.SetString("mysqlDBName", database);
+    root.SetString("mysqlTable", "titles");
+    root.SetString("mysqlHostName", server.host);
+    root.SetInteger("mysqlPort", server.port);
+    root.SetString("mysqlUser", server.user);
+    root.SetString("mysqlPass", server.password);
+    root.SetString("deliciousLibraryFileName", library.string());
+    root.SetString("ImageExportDirName", (dir / "covers").string());
+    for (const char* key : {"blExportAlbums", "blExportGames", "blExportSoftware",
+                            "blExportGadgets", "blExportTools", "blExportToys", "blExportLoans"}) {
+      root.SetBoolean(key, false);
+    }
+    for (const char* key : {"blExportBooks", "blExportMovies", "blExportImages"}) {
+      root.SetBoolean(key, true);
+    }
+    settings.Save();
+  }
+
+  // Runs the program without a display and without a chosen Qt platform, as a scheduled job.
+  Outcome run(const QStringList& arguments) const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+      environment.remove(name);
+    }
+    environment.insert("HOME", QString::fromStdString(home.string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString((home / ".local/share").string()));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QString(VELLUMTIDE_BINARY_DIR) + "/bin/vellumtide", arguments);
+    Outcome outcome;
+    if (!process.waitForStarted()) {
+      ADD_FAILURE() << "cannot start " << process.program().toStdString() << ": "
+                    << process.errorString().toStdString();
+      return outcome;
+    }
+    if (!process.waitForFinished(120000)) {
+      process.kill();
+      process.waitForFinished();
+      ADD_FAILURE() << "vellumtide did not end";
+      return outcome;
+    }
+    outcome.exitCode =
+        process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -process.exitCode();
+    outcome.standardError = process.readAllStandardError().toStdString();
+    return outcome;
+  }
+
+  TempDir dir;
+  fs::path home;
+};
+
+const std::vector<std::string> kThreeLines = {"Vellumtide: Running in command line mode",
+                                              "Vellumtide: Starting Export...",
+                                              "Vellumtide: Done."};
+
+class CommandLineExportTest : public CommandLineRunTest,
+                              public testing::WithParamInterface<const char*> {};
+
+TEST_P(CommandLineExportTest, ExportsLogsThreeLinesSavesAndEndsWithZero) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase database;
+  vt::test::createExportSchema(database);
+  writeSettings(writeStore(), database.name());
+
+  const Outcome outcome = run({GetParam()});
+
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError;
+  const auto positions = positionsOf(outcome.standardError, kThreeLines);
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    ASSERT_NE(positions[i], std::string::npos) << kThreeLines[i] << "\n" << outcome.standardError;
+  }
+  EXPECT_LT(positions[0], positions[1]);
+  EXPECT_LT(positions[1], positions[2]);
+
+  EXPECT_EQ(database.rows("SELECT MediaType, Title FROM titles ORDER BY ID"),
+            (std::vector<std::string>{"Movie|Metropolis", "Book|Dune", "Book|Emma"}));
+  EXPECT_EQ(readFile(dir / "covers/Book/2.jpg"), std::string("\xFF\xD8\xFF\xE0 cover", 10));
+
+  // Saved on closing, owner-only; the password stays out of standard error.
+  plist saved(settingsFile());
+  EXPECT_EQ(saved.root->GetString("mysqlDBName"), database.name());
+  EXPECT_EQ(saved.root->GetType("blExportShelves"), "boolean") << "written again on closing";
+  EXPECT_EQ(fs::status(settingsFile()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(outcome.standardError.find(database.settings().password), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineExportTest, testing::Values("--cmd", "x--cmdy"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "Alone" : "InsideAnArgument");
+                         });
+
+TEST_F(CommandLineRunTest, AMissingDatabaseIsNotCreatedWithoutAnAnswer) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase database;
+  const std::string missing = database.name() + "_missing";
+  writeSettings(writeStore(), missing);
+
+  const Outcome outcome = run({"--cmd"});
+
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError;
+  const auto& err = outcome.standardError;
+  const std::size_t question =
+      err.find("The database does not exist. Do you want to try to create it?");
+  const std::size_t message = err.find("Not database will be created.  Exiting.\n");
+  const std::size_t done = err.find("Vellumtide: Done.\n");
+  ASSERT_NE(question, std::string::npos) << err;
+  ASSERT_NE(message, std::string::npos) << err;
+  ASSERT_NE(done, std::string::npos) << err;
+  EXPECT_LT(question, message);
+  EXPECT_LT(message, done);
+  EXPECT_EQ(
+      database.scalar("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '" +
+                      missing + "'"),
+      "0");
+}
+
+TEST_F(CommandLineRunTest, AFileThatIsNoStoreEndsWithOneWithoutTheLastLineOrSaving) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase database;
+  vt::test::createExportSchema(database);
+  const fs::path notAStore = dir.write("notes.sqlite", "just some text, not a database\n");
+  writeSettings(notAStore, database.name());
+  const std::string settingsBefore = readFile(settingsFile());
+
+  const Outcome outcome = run({"--cmd"});
+
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.standardError;
+  const auto& err = outcome.standardError;
+  EXPECT_NE(err.find("Vellumtide: Starting Export...\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("Vellumtide: Error: "), std::string::npos) << err;
+  EXPECT_NE(err.find(notAStore.string()), std::string::npos) << "names the file\n" << err;
+  EXPECT_EQ(err.find("Vellumtide: Done."), std::string::npos) << err;
+  EXPECT_EQ(readFile(settingsFile()), settingsBefore) << "the settings are not saved";
+}
+
+}  // namespace
