@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/Errors.h"
-#include "plist/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 namespace {
 

@@ -204,8 +204,7 @@ bool MediaItem::Save() {
   a_errormessage.clear();
   GetHumanDate();
   vt::MySqlConnection& db = modMain::mysql();
-
-  if (ID != 0) {
+  const auto update = [&] {
     std::string statement = "update `" + titlesTable() + "` set";
     bool first = true;
     for (const auto& [text, property] : kUpdateClauses) {
@@ -216,29 +215,21 @@ bool MediaItem::Save() {
       statement += text;
       statement += db.escape(this->*property);
     }
-    statement += "' where ID = " + std::to_string(ID);
-    return vt::runSaveStatement(db, statement, a_errormessage);
-  }
-
-  std::string statement = "insert into `" + titlesTable() + "` ";
-  statement += kInsertColumns;
-  statement += " values (NULL,'";
-  bool first = true;
-  for (Property property : kInsertValues) {
-    if (!first) {
-      statement += "','";
+    return statement + "' where ID = " + std::to_string(ID);
+  };
+  const auto insert = [&] {
+    std::string statement = "insert into `" + titlesTable() + "` ";
+    statement += kInsertColumns;
+    statement += " values (NULL,'";
+    bool first = true;
+    for (Property property : kInsertValues) {
+      if (!first) {
+        statement += "','";
+      }
+      first = false;
+      statement += db.escape(this->*property);
     }
-    first = false;
-    statement += db.escape(this->*property);
-  }
-  statement += "')";
-  if (!vt::runSaveStatement(db, statement, a_errormessage)) {
-    return false;
-  }
-  const std::int32_t key = modMain::dbGetLastID("ID", modMain::mysqlTable);
-  if (key < 1) {
-    return false;
-  }
-  ID = key;
-  return true;
+    return statement + "')";
+  };
+  return vt::saveRow(db, ID, update, insert, a_errormessage);
 }

@@ -1,11 +1,7 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <string_view>
 
+#include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "records/MediaItem.h"
 #include "records/modMain.h"
@@ -26,67 +22,6 @@ fs::path childOf(const fs::path& folder, std::string_view name) {
                                 folder.string());
   }
   return folder / std::string(name);
-}
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { close(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  bool isOpen() const { return fd_ >= 0; }
-  int get() const { return fd_; }
-  bool close() {
-    if (fd_ < 0) {
-      return true;
-    }
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    return closed;
-  }
-
- private:
-  int fd_;
-};
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-// Replaces the file with exactly these bytes, or leaves it as it was. The bytes go to a new file
-// beside it that then takes its place, so no reader ever sees a mix of old and new bytes and a
-// failed write keeps the old image. A target that cannot be written is skipped quietly.
-void replaceFile(const fs::path& file, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  fs::path temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    temporary = file.parent_path() / ("." + file.filename().string() + ".part-" +
-                                      std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) {
-      break;
-    }
-  }
-  FileDescriptor out(fd);
-  if (!out.isOpen()) {
-    return;
-  }
-  const bool written = writeAll(out.get(), bytes);
-  if (!out.close() || !written || ::rename(temporary.c_str(), file.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-  }
 }
 
 }  // namespace
@@ -118,5 +53,8 @@ void MediaItem::copyCoverImageTo(const std::string& fileName) const {
   if (!fs::exists(typeFolder, ignored)) {
     fs::create_directory(typeFolder, ignored);
   }
-  replaceFile(childOf(typeFolder, fileName), bytes);
+  // The new bytes take the old file's place whole, or the old file stays; a target that cannot
+  // be written is skipped quietly.
+  vt::writeFileAtomically(childOf(typeFolder, fileName), bytes,
+                          {.ownerOnly = false, .durable = false});
 }

@@ -1,6 +1,7 @@
 #include "records/SaveStatement.h"
 
 #include "platform/Text.h"
+#include "records/modMain.h"
 
 namespace vt {
 
@@ -12,6 +13,23 @@ bool runSaveStatement(MySqlConnection& connection, const std::string& statement,
   }
   errorMessage = connection.errorMessage();
   return false;
+}
+
+bool saveRow(MySqlConnection& connection, std::int32_t& id,
+             const std::function<std::string()>& update, const std::function<std::string()>& insert,
+             std::string& errorMessage) {
+  if (id != 0) {
+    return runSaveStatement(connection, update(), errorMessage);
+  }
+  if (!runSaveStatement(connection, insert(), errorMessage)) {
+    return false;
+  }
+  const std::int32_t key = modMain::dbGetLastID("ID", modMain::mysqlTable);
+  if (key < 1) {
+    return false;
+  }
+  id = key;
+  return true;
 }
 
 }  // namespace vt

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "records/MySqlConnection.h"
@@ -12,5 +14,12 @@ namespace vt {
 // as success, as it always has for the records.
 bool runSaveStatement(MySqlConnection& connection, const std::string& statement,
                       std::string& errorMessage);
+
+// Writes a record's own row: the UPDATE when the record has a key, else the INSERT, after which
+// the key is the one the server gave the new row. False when the statement fails (as for
+// runSaveStatement) or the server reports a new key below 1 (errorMessage then stays as it was).
+bool saveRow(MySqlConnection& connection, std::int32_t& id,
+             const std::function<std::string()>& update, const std::function<std::string()>& insert,
+             std::string& errorMessage);
 
 }  // namespace vt

@@ -63,28 +63,18 @@ void borrower::Load() {
 bool borrower::Save() {
   a_errormessage.clear();
   auto& db = modMain::mysql();
-  if (ID != 0) {
-    if (!vt::runSaveStatement(db,
-                              "update `borrowers` set abuniqueid='" + db.escape(ABUniqueID) +
-                                  "', firstname = '" + db.escape(FirstName) + "', lastname = '" +
-                                  db.escape(LastName) + "' WHERE ID = " + std::to_string(ID),
-                              a_errormessage)) {
-      return false;
-    }
-  } else {
-    if (!vt::runSaveStatement(
-            db,
-            "insert into `borrowers` (ID, abuniqueID, firstname, lastname) values (NULL,'" +
-                db.escape(ABUniqueID) + "','" + db.escape(FirstName) + "','" + db.escape(LastName) +
-                "')",
-            a_errormessage)) {
-      return false;
-    }
-    const std::int32_t key = modMain::dbGetLastID("ID", modMain::mysqlTable);
-    if (key <= 0) {
-      return false;
-    }
-    ID = key;
+  const auto update = [&] {
+    return "update `borrowers` set abuniqueid='" + db.escape(ABUniqueID) + "', firstname = '" +
+           db.escape(FirstName) + "', lastname = '" + db.escape(LastName) +
+           "' WHERE ID = " + std::to_string(ID);
+  };
+  const auto insert = [&] {
+    return "insert into `borrowers` (ID, abuniqueID, firstname, lastname) values (NULL,'" +
+           db.escape(ABUniqueID) + "','" + db.escape(FirstName) + "','" + db.escape(LastName) +
+           "')";
+  };
+  if (!vt::saveRow(db, ID, update, insert, a_errormessage)) {
+    return false;
   }
 
   // The loans are replaced whole; a failed delete shows in the inserts that follow, if at all.

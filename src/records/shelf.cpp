@@ -38,25 +38,16 @@ void shelf::LoadByUUID(const std::string& shelfUUID) {
 bool shelf::Save() {
   a_errormessage.clear();
   auto& db = modMain::mysql();
-  if (ID != 0) {
-    if (!vt::runSaveStatement(db,
-                              "update `shelves` set uuid='" + db.escape(uuid) + "', shelfname = '" +
-                                  db.escape(ShelfName) + "' WHERE ID = " + std::to_string(ID),
-                              a_errormessage)) {
-      return false;
-    }
-  } else {
-    if (!vt::runSaveStatement(db,
-                              "insert into `shelves` (ID,shelfname,uuid) values (NULL,'" +
-                                  db.escape(ShelfName) + "','" + db.escape(uuid) + "')",
-                              a_errormessage)) {
-      return false;
-    }
-    const std::int32_t key = modMain::dbGetLastID("ID", modMain::mysqlTable);
-    if (key <= 0) {
-      return false;
-    }
-    ID = key;
+  const auto update = [&] {
+    return "update `shelves` set uuid='" + db.escape(uuid) + "', shelfname = '" +
+           db.escape(ShelfName) + "' WHERE ID = " + std::to_string(ID);
+  };
+  const auto insert = [&] {
+    return "insert into `shelves` (ID,shelfname,uuid) values (NULL,'" + db.escape(ShelfName) +
+           "','" + db.escape(uuid) + "')";
+  };
+  if (!vt::saveRow(db, ID, update, insert, a_errormessage)) {
+    return false;
   }
 
   // The entries are replaced whole; a failed delete shows in the inserts that follow, if at all.

@@ -1,4 +1,4 @@
-#include "plist/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -65,9 +65,17 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The mode of a new file under the process's file-creation mask.
+mode_t usualMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
 }  // namespace
 
-bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
+bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                         AtomicWrite how) {
   std::filesystem::path folder = file.parent_path();
   if (folder.empty()) {
     folder = ".";
@@ -81,8 +89,9 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
     return false;
   }
   TemporaryFile temporary(name.data());
-  if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0 || !writeAll(fd.get(), bytes) ||
-      ::fsync(fd.get()) != 0 || !fd.close()) {
+  const mode_t mode = how.ownerOnly ? (S_IRUSR | S_IWUSR) : usualMode();
+  if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes) ||
+      (how.durable && ::fsync(fd.get()) != 0) || !fd.close()) {
     return false;
   }
   if (std::rename(temporary.path().c_str(), file.c_str()) != 0) {
@@ -90,6 +99,9 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
   }
   temporary.keep();
 
+  if (!how.durable) {
+    return true;
+  }
   // Make the rename itself durable; the file is in place already, so a failure here is no error.
   FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folderFd.get() >= 0) {
