@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/Errors.h"
+#include "platform/Folders.h"
 
 namespace vt::pictures {
 
@@ -33,7 +34,8 @@ QBitmap maskBits(const QPixmap& picture, const QPixmap& maskPicture) {
 // The program's store belongs to the application object, so it goes when the application goes.
 class ProgramPictures : public QObject {
  public:
-  explicit ProgramPictures(QObject* application) : QObject(application), store(resourcesFolder()) {
+  explicit ProgramPictures(QObject* application)
+      : QObject(application), store(Folders::resources()) {
     setObjectName(kName);
   }
 
@@ -60,11 +62,6 @@ PictureStore& programStore() {
 }
 
 }  // namespace
-
-std::filesystem::path resourcesFolder() {
-  const std::filesystem::path programFolder = QCoreApplication::applicationDirPath().toStdString();
-  return programFolder.parent_path() / "Resources";
-}
 
 PictureStore::PictureStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
 

@@ -9,9 +9,6 @@
 // resources folder, together with a mask: a second picture whose black pixels mark what shows.
 namespace vt::pictures {
 
-// The application's resources folder: "Resources" in the parent of the executable's folder.
-std::filesystem::path resourcesFolder();
-
 // Pictures loaded from one folder the first time they are asked for, then kept. A picture that
 // cannot be opened gives a null pixmap and is tried again on the next call.
 class PictureStore {
@@ -31,8 +28,8 @@ class PictureStore {
   std::map<std::string, QPixmap> kept_;
 };
 
-// The program's pictures, from resourcesFolder(), kept for as long as the application object
-// lives. `export` is a keyword, hence `export_`.
+// The program's pictures, from the resources folder (vt::Folders::resources()), kept for as long as
+// the application object lives. `export` is a keyword, hence `export_`.
 QPixmap prefsn();    // Save Settings
 QPixmap prefsm();    // its mask
 QPixmap execute();   // Export to DB

@@ -7,43 +7,19 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QStandardPaths>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "app/Window1.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
+#include "platform/Folders.h"
 #include "platform/Text.h"
 #include "records/modMain.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// ---- where the dialogs start ----
-
-// The user's application-data folder: $XDG_DATA_HOME, else ~/.local/share.
-fs::path applicationDataFolder() {
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && *data == '/') {
-    return data;
-  }
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') {
-    throw vt::AbsentObjectError("There is no home folder");
-  }
-  return fs::path(home) / ".local" / "share";
-}
-
-// The user's documents folder.
-fs::path documentsFolder() {
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  if (documents.isEmpty()) {
-    throw vt::AbsentObjectError("There is no documents folder");
-  }
-  return documents.toStdString();
-}
 
 // ---- the two path fields ----
 
@@ -54,7 +30,7 @@ std::string absolutePathText(const fs::path& path) {
 void chooseLibraryFile(Window1& window, QPlainTextEdit& field) {
   vt::Dialogs::OpenFileRequest request;
   try {
-    request.startFolder = applicationDataFolder() / "Delicious Library 2";
+    request.startFolder = vt::Folders::applicationData() / "Delicious Library 2";
   } catch (...) {
     // Without it the dialog starts where it would by itself.
   }
@@ -75,7 +51,7 @@ void chooseImageFolder(Window1& window, QPlainTextEdit& field) {
   vt::Dialogs::FolderRequest request;
   request.actionCaption = "Select";
   request.title = "Select folder for image export";
-  request.startFolder = documentsFolder();
+  request.startFolder = vt::Folders::documents();
 
   const auto chosen = window.dialogs().chooseFolder(request);
   if (!chosen) {

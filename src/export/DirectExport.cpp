@@ -39,12 +39,6 @@ bool requiredSettingsPresent() {
          !modMain::mysqlTable.empty() && !modMain::mysqlUser.empty();
 }
 
-bool libraryFileExists() {
-  std::error_code error;
-  return modMain::deliciousLibraryFile &&
-         std::filesystem::exists(*modMain::deliciousLibraryFile, error);
-}
-
 void announce(Window1& window, const std::string& text) {
   vt::setStatus(window, text);
   vt::processPendingEvents();
@@ -140,7 +134,7 @@ void Window1::DoExport() {
     dialogs().showMessage("Required MySQL options are missing!");
     return;
   }
-  if (!libraryFileExists()) {
+  if (!vt::store::libraryFileExists()) {
     dialogs().showMessage("The specified Delicious Library file does not exist! ");
     return;
   }

@@ -8,6 +8,7 @@
 #include "app/Window1.h"
 #include "export/ScriptFile.h"
 #include "export/ScriptStatements.h"
+#include "export/StoreQueries.h"
 #include "export/WindowSurface.h"
 #include "platform/Dialogs.h"
 #include "records/modMain.h"
@@ -32,12 +33,6 @@ const ScriptedMediaType kMediaTypes[] = {
     {modMain::blExportTools, "Status: Processing Tools...", "Tool"},
 };
 
-bool libraryFileExists() {
-  std::error_code error;
-  return modMain::deliciousLibraryFile &&
-         std::filesystem::exists(*modMain::deliciousLibraryFile, error);
-}
-
 bool isLibraryFile(const std::filesystem::path& file) {
   std::error_code error;
   return std::filesystem::equivalent(file, *modMain::deliciousLibraryFile, error);
@@ -56,7 +51,7 @@ void Window1::DoMakeScript() {
     dialogs().showMessage("Required MySQL options are missing!");
     return;
   }
-  if (!libraryFileExists()) {
+  if (!vt::store::libraryFileExists()) {
     dialogs().showMessage("The specified Delicious Library file does not exist! ");
     return;
   }

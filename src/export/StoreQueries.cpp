@@ -1,5 +1,8 @@
 #include "export/StoreQueries.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/Errors.h"
 #include "records/modMain.h"
 
@@ -42,6 +45,12 @@ const char* const kLoansWithTitles =
     " ZLOAN.ZMEDIUM=ZABSTRACTAMAZONATTRIBUTESHOLDER.Z_PK WHERE ZLOAN.ZBORROWER=?";
 
 const char* const kLoans = "SELECT ZMEDIUM, ZDUEDATE  FROM ZLOAN WHERE ZBORROWER=?";
+
+bool libraryFileExists() {
+  std::error_code error;
+  return modMain::deliciousLibraryFile &&
+         std::filesystem::exists(*modMain::deliciousLibraryFile, error);
+}
 
 std::shared_ptr<QueryResult> select(const char* statement, const std::vector<std::string>& values) {
   StoreConnection& store = *require(modMain::deliciousSQLLiteDB, "The library store is not open");

@@ -26,6 +26,9 @@ extern const char* const kLoansWithTitles;
 // Loans of one borrower with the lent titles' store keys (bind the borrower's Z_PK).
 extern const char* const kLoans;
 
+// Whether the library file of the settings is set and exists (both runs check it first).
+bool libraryFileExists();
+
 // Runs a statement on the open store connection (modMain). A store that cannot run it is not
 // a Delicious Library 2 store, or lacks a table or column the statement needs: that is an
 // AbsentObjectError whose message names the file and what is missing.

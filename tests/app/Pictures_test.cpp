@@ -111,9 +111,6 @@ TEST(PicturesTest, AFileThatIsNoPictureGivesNone) {
 }
 
 TEST(PicturesTest, TheProgramsPicturesComeFromResourcesBesideItsFolder) {
-  const fs::path programFolder = QCoreApplication::applicationDirPath().toStdString();
-  EXPECT_EQ(vt::pictures::resourcesFolder(), programFolder.parent_path() / "Resources");
-
   // The build copies the pictures beside the test programs' folder, as beside bin/.
   EXPECT_FALSE(vt::pictures::prefsn().isNull());
   EXPECT_FALSE(vt::pictures::prefsm().isNull());

@@ -2,38 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
+
+#include "support/TimeZoneGuard.h"
 
 namespace vt {
 namespace {
 
-// Sets TZ for one test and puts the old value back.
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* zone) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) {
-      old_ = old;
-    }
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (had_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
+using test::TimeZoneGuard;
 
 TEST(DateTest, StoreTimesBecomeLocalWallClockText) {
   struct Case {
@@ -53,13 +29,13 @@ TEST(DateTest, StoreTimesBecomeLocalWallClockText) {
       {"Europe/Berlin", 0, "2001-01-01 01:00:00"},
   };
   for (const auto& c : cases) {
-    ZoneGuard zone(c.zone);
+    TimeZoneGuard zone(c.zone);
     EXPECT_EQ(storeTimeToLocalSql(c.seconds), c.text) << c.zone << " " << c.seconds;
   }
 }
 
 TEST(DateTest, LocalFieldsParseAndRoundTrip) {
-  ZoneGuard zone("Europe/Berlin");
+  TimeZoneGuard zone("Europe/Berlin");
   Date date = Date::fromLocalFields(2008, 3, 5, 9, 7, 3);
   EXPECT_EQ(date.sqlDateTime(), "2008-03-05 09:07:03");
   EXPECT_EQ(date.year(), 2008);
