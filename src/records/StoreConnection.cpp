@@ -2,30 +2,77 @@
 
 #include <sqlite3.h>
 
+#include <unordered_map>
+
 #include "platform/Errors.h"
 
 namespace vt {
 
-namespace {
+// The open database and the statements prepared on it that no result is using. A result takes
+// a statement and gives it back when it is released, so a statement run once per row is
+// prepared once per connection. The database closes when the cache and every result are gone.
+class StatementCache {
+ public:
+  explicit StatementCache(sqlite3* db) : db_(db) {}
+  ~StatementCache() {
+    for (auto& [text, statements] : idle_) {
+      for (sqlite3_stmt* statement : statements) {
+        sqlite3_finalize(statement);
+      }
+    }
+    sqlite3_close_v2(db_);
+  }
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
 
-struct StatementDeleter {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+  sqlite3* db() const { return db_; }
+
+  // An idle statement of that text, or a newly prepared one; none when it cannot be prepared.
+  sqlite3_stmt* take(const std::string& text) {
+    auto idle = idle_.find(text);
+    if (idle != idle_.end() && !idle->second.empty()) {
+      sqlite3_stmt* statement = idle->second.back();
+      idle->second.pop_back();
+      return statement;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &statement, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_finalize(statement);
+      return nullptr;
+    }
+    return statement;
+  }
+
+  void giveBack(const std::string& text, sqlite3_stmt* statement) {
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    idle_[text].push_back(statement);
+  }
+
+ private:
+  sqlite3* db_;
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
 };
-using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+namespace {
 
 // Rows are stepped one at a time, so a large store is never held in memory whole. The row
 // count is found by a separate pass over the same statement.
 class StoreResult final : public QueryResult {
  public:
-  StoreResult(std::shared_ptr<sqlite3> db, StatementHandle statement)
-      : db_(std::move(db)), statement_(std::move(statement)) {
-    const int count = sqlite3_column_count(statement_.get());
+  StoreResult(std::shared_ptr<StatementCache> cache, std::string text, sqlite3_stmt* statement)
+      : cache_(std::move(cache)), text_(std::move(text)), statement_(statement) {
+    const int count = sqlite3_column_count(statement_);
     for (int i = 0; i < count; ++i) {
-      const char* name = sqlite3_column_name(statement_.get(), i);
+      const char* name = sqlite3_column_name(statement_, i);
       columns_.emplace_back(name != nullptr ? name : "");
     }
     step();
   }
+  ~StoreResult() override { cache_->giveBack(text_, statement_); }
+  StoreResult(const StoreResult&) = delete;
+  StoreResult& operator=(const StoreResult&) = delete;
 
   bool atEnd() const override { return !hasRow_; }
 
@@ -37,7 +84,7 @@ class StoreResult final : public QueryResult {
   }
 
   void moveFirst() override {
-    sqlite3_reset(statement_.get());
+    sqlite3_reset(statement_);
     position_ = 0;
     step();
   }
@@ -46,13 +93,13 @@ class StoreResult final : public QueryResult {
     if (rowCount_ < 0) {
       const std::int64_t current = position_;
       const bool wasAtEnd = !hasRow_;
-      sqlite3_reset(statement_.get());
+      sqlite3_reset(statement_);
       std::int64_t count = 0;
-      while (sqlite3_step(statement_.get()) == SQLITE_ROW) {
+      while (sqlite3_step(statement_) == SQLITE_ROW) {
         ++count;
       }
       rowCount_ = count;
-      sqlite3_reset(statement_.get());
+      sqlite3_reset(statement_);
       position_ = 0;
       step();
       while (hasRow_ && position_ < current) {
@@ -73,7 +120,7 @@ class StoreResult final : public QueryResult {
     if (!hasRow_ || index0 < 0 || index0 >= columnCount()) {
       return std::nullopt;
     }
-    sqlite3_stmt* s = statement_.get();
+    sqlite3_stmt* s = statement_;
     switch (sqlite3_column_type(s, index0)) {
       case SQLITE_NULL:
         return std::nullopt;
@@ -91,10 +138,11 @@ class StoreResult final : public QueryResult {
   }
 
  private:
-  void step() { hasRow_ = sqlite3_step(statement_.get()) == SQLITE_ROW; }
+  void step() { hasRow_ = sqlite3_step(statement_) == SQLITE_ROW; }
 
-  std::shared_ptr<sqlite3> db_;  // keeps the connection open while the result lives
-  StatementHandle statement_;
+  std::shared_ptr<StatementCache> cache_;  // keeps the connection open while the result lives
+  std::string text_;
+  sqlite3_stmt* statement_;
   std::vector<std::string> columns_;
   bool hasRow_ = false;
   std::int64_t position_ = 0;
@@ -107,14 +155,14 @@ bool StoreConnection::Connect() {
   db_.reset();
   sqlite3* raw = nullptr;
   const int status = sqlite3_open_v2(databaseFile.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-  std::shared_ptr<sqlite3> db(raw, sqlite3_close_v2);
   if (status != SQLITE_OK) {
     errorMessage_ = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(status);
+    sqlite3_close_v2(raw);
     return false;
   }
   sqlite3_busy_timeout(raw, 2000);
   errorMessage_.clear();
-  db_ = std::move(db);
+  db_ = std::make_shared<StatementCache>(raw);
   return true;
 }
 
@@ -124,20 +172,17 @@ std::shared_ptr<QueryResult> StoreConnection::Select(const std::string& statemen
     errorMessage_ = "The library store is not open";
     return nullptr;
   }
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db_.get(), statement.c_str(), static_cast<int>(statement.size()), &raw,
-                         nullptr) != SQLITE_OK) {
-    errorMessage_ = sqlite3_errmsg(db_.get());
-    sqlite3_finalize(raw);
+  sqlite3_stmt* prepared = db_->take(statement);
+  if (prepared == nullptr) {
+    errorMessage_ = sqlite3_errmsg(db_->db());
     return nullptr;
   }
-  StatementHandle prepared(raw);
   for (std::size_t i = 0; i < parameters.size(); ++i) {
-    sqlite3_bind_text(raw, static_cast<int>(i + 1), parameters[i].data(),
+    sqlite3_bind_text(prepared, static_cast<int>(i + 1), parameters[i].data(),
                       static_cast<int>(parameters[i].size()), SQLITE_TRANSIENT);
   }
   errorMessage_.clear();
-  return std::make_shared<StoreResult>(db_, std::move(prepared));
+  return std::make_shared<StoreResult>(db_, statement, prepared);
 }
 
 }  // namespace vt

@@ -11,6 +11,8 @@ struct sqlite3;
 
 namespace vt {
 
+class StatementCache;
+
 // A read-only connection to a Delicious Library store (SQLite). Values that a statement needs
 // are bound as parameters ("?"), never spliced into its text. Releasing the last reference
 // closes it; results still held keep the file open until they are released too.
@@ -34,7 +36,9 @@ class StoreConnection {
   const std::string& errorMessage() const { return errorMessage_; }
 
  private:
-  std::shared_ptr<sqlite3> db_;
+  // The open store and its prepared statements, kept for the next Select of the same text:
+  // an export runs the same few statements once per title.
+  std::shared_ptr<StatementCache> db_;
   std::string errorMessage_;
 };
 

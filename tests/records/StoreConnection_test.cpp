@@ -96,6 +96,27 @@ TEST_F(StoreConnectionTest, TheStoreIsOpenedReadOnly) {
   EXPECT_EQ(count->textAt(1), "3");
 }
 
+TEST_F(StoreConnectionTest, OneStatementRunAgainAndAgainGivesIndependentResults) {
+  const char* byType = "SELECT ZTITLE FROM ZITEM WHERE ZTYPE=? ORDER BY Z_PK";
+  auto books = connection_.Select(byType, {"Book"});
+  auto movies = connection_.Select(byType, {"Movie"});  // while the first is still read
+  ASSERT_TRUE(books && movies);
+  EXPECT_EQ(movies->text("ZTITLE"), "Gamma");
+  EXPECT_EQ(books->text("ZTITLE"), "Alpha");
+  EXPECT_EQ(books->rowCount(), 2);
+  books.reset();
+  for (int i = 0; i < 3; ++i) {  // a released statement is taken again, its old value unbound
+    auto again = connection_.Select(byType, {"Book"});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text("ZTITLE"), "Alpha");
+    EXPECT_EQ(again->rowCount(), 2);
+  }
+  auto unbound = connection_.Select(byType);
+  ASSERT_TRUE(unbound);
+  EXPECT_TRUE(unbound->atEnd()) << "a statement given back forgets its parameters";
+  EXPECT_EQ(movies->rowCount(), 1);
+}
+
 TEST_F(StoreConnectionTest, AResultOutlivesItsConnection) {
   std::shared_ptr<QueryResult> result;
   {
