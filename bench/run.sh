@@ -7,8 +7,8 @@
 #   (b) a second Export to DB of the same store,
 #   (c) Make Script,
 #   (d) the mariadb client replaying that script into an empty database;
-# then prints the ratios a/d and b/d and the peak memory of (a) at N and 2N. The server is
-# stopped at the end whatever happens.
+# each three times after an untimed warm-up export, then prints the medians, the ratios a/d and
+# b/d and the peak memory of (a) at N and 2N. The server is stopped at the end whatever happens.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,26 +60,43 @@ run_driver() {
 }
 field() { sed -n "s/.*$2=\([^ ]*\).*/\1/p" "$work/$1.out"; }
 
-mkdir -p "$work/images-a" "$work/images-c" "$work/images-a2"
-run_driver a export --store "$work/library.sqlite" --db bench_a --images "$work/images-a"
-run_driver b export --store "$work/library.sqlite" --db bench_a --images "$work/images-a"
-run_driver c script --store "$work/library.sqlite" --db bench_d --images "$work/images-c" \
-  --script "$work/script.sql"
-start=$(date +%s.%N)
-client <"$work/script.sql"
-end=$(date +%s.%N)
-d=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')
+# A fresh server pays for its first writes (tablespaces, buffer pool); an untimed export first
+# gives every timed run the same warm server.
+run_driver warm export --store "$work/library.sqlite" --db bench_warm
+client -e "DROP DATABASE bench_warm"
+
+# Each run three times; the median counts, since a shared machine's timings vary.
+median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+as=(); bs=(); cs=(); ds=()
+for rep in 1 2 3; do
+  mkdir -p "$work/images-a$rep" "$work/images-c$rep"
+  run_driver "a$rep" export --store "$work/library.sqlite" --db "bench_a$rep" \
+    --images "$work/images-a$rep"
+  run_driver "b$rep" export --store "$work/library.sqlite" --db "bench_a$rep" \
+    --images "$work/images-a$rep"
+  run_driver "c$rep" script --store "$work/library.sqlite" --db bench_d \
+    --images "$work/images-c$rep" --script "$work/script.sql"
+  client -e "DROP DATABASE IF EXISTS bench_d"
+  start=$(date +%s.%N)
+  client <"$work/script.sql"
+  end=$(date +%s.%N)
+  as+=("$(field "a$rep" seconds)"); bs+=("$(field "b$rep" seconds)")
+  cs+=("$(field "c$rep" seconds)")
+  ds+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')")
+done
+mkdir -p "$work/images-a2"
 run_driver a2 export --store "$work/library2.sqlite" --db bench_a2 --images "$work/images-a2"
 
-a=$(field a seconds); b=$(field b seconds); c=$(field c seconds)
-mem_n=$(field a peak_kib); mem_2n=$(field a2 peak_kib)
-titles_a=$(client -N -e "SELECT COUNT(*) FROM bench_a.titles")
+a=$(median "${as[@]}"); b=$(median "${bs[@]}"); c=$(median "${cs[@]}"); d=$(median "${ds[@]}")
+mem_n=$(field a1 peak_kib); mem_2n=$(field a2 peak_kib)
+titles_a=$(client -N -e "SELECT COUNT(*) FROM bench_a1.titles")
 titles_d=$(client -N -e "SELECT COUNT(*) FROM bench_d.titles")
 script_mib=$(awk -v s="$(stat -c %s "$work/script.sql")" 'BEGIN { printf "%.1f", s / 1048576 }')
 
 awk -v n="$n" -v a="$a" -v b="$b" -v c="$c" -v d="$d" -v m1="$mem_n" -v m2="$mem_2n" \
   -v ta="$titles_a" -v td="$titles_d" -v sm="$script_mib" 'BEGIN {
   printf "Vellumtide benchmark, N = %d titles (rows in titles: export %d, replayed script %d)\n", n, ta, td
+  printf "(median of three runs each, after an untimed warm-up export)\n"
   printf "(a) first Export to DB          %8.3f s\n", a
   printf "(b) second Export to DB         %8.3f s\n", b
   printf "(c) Make Script                 %8.3f s   (%s MiB script)\n", c, sm
@@ -99,6 +116,6 @@ sections() {
     END { printf "borrowers and loans %.3f s, shelves %.3f s, titles %.3f s\n", b, s, t }
   ' "$work/$1.err"
 }
-echo "sections of (a): $(sections a)"
-echo "sections of (b): $(sections b)"
-echo "sections of (c): $(sections c)"
+echo "sections of (a): $(sections a1)"
+echo "sections of (b): $(sections b1)"
+echo "sections of (c): $(sections c1)"

@@ -1,5 +1,8 @@
 #include "records/TitleKeys.h"
 
+#include <cstring>
+#include <optional>
+
 #include "platform/Text.h"
 #include "records/MySqlConnection.h"
 
@@ -22,7 +25,64 @@ bool isPlainAscii(std::string_view text) {
   return true;
 }
 
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  return -1;
+}
+
 }  // namespace
+
+std::size_t TitleKeys::ValueHash::operator()(const Value& value) const {
+  std::uint64_t halves[2];
+  std::memcpy(halves, value.data(), sizeof halves);
+  return std::hash<std::uint64_t>()(halves[0] ^ (halves[1] * 0x9e3779b97f4a7c15ULL));
+}
+
+namespace {
+
+// The 16 bytes of a UUID written 8-4-4-4-12, and how its letters are written.
+std::optional<TitleKeys::ParsedUuid> parseUuid(std::string_view text) {
+  if (text.size() != 36) {
+    return std::nullopt;
+  }
+  TitleKeys::ParsedUuid parsed{};
+  int nibble = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') {
+        return std::nullopt;
+      }
+      continue;
+    }
+    const int digit = hexDigit(c);
+    if (digit < 0) {
+      return std::nullopt;
+    }
+    parsed.capitals |= c >= 'A' && c <= 'F';
+    parsed.small |= c >= 'a' && c <= 'f';
+    parsed.value[nibble / 2] = static_cast<std::uint8_t>(parsed.value[nibble / 2] << 4 | digit);
+    ++nibble;
+  }
+  return parsed;
+}
+
+}  // namespace
+
+TitleKeys::Letters TitleKeys::lettersOf(const ParsedUuid& uuid) {
+  if (uuid.capitals) {
+    return uuid.small ? Letters::Mixed : Letters::Capitals;
+  }
+  return uuid.small ? Letters::Small : Letters::None;
+}
 
 TitleKeys TitleKeys::read(MySqlConnection& db, const std::string& table) {
   TitleKeys keys;
@@ -43,32 +103,50 @@ TitleKeys TitleKeys::read(MySqlConnection& db, const std::string& table) {
                     });
   keys.complete_ = read && plain;
   if (!keys.complete_) {
-    keys.byFoldedUuid_.clear();
+    keys.byValue_.clear();
+    keys.byFoldedText_.clear();
   }
   return keys;
 }
 
 void TitleKeys::add(std::string_view uuid, std::int32_t id) {
   const std::string_view stored = withoutTrailingBlanks(uuid);
-  std::string folded = toUpper(stored);
-  const bool inCapitals = folded == stored;
-  auto [entry, inserted] = byFoldedUuid_.try_emplace(std::move(folded));
-  Entry& e = entry->second;
-  if (inserted) {
-    e.id = id;
-    if (!inCapitals) {
-      e.storedIfOtherCase = std::string(stored);
+  if (auto parsed = parseUuid(stored)) {
+    const Letters letters = lettersOf(*parsed);
+    auto [found, inserted] = byValue_.try_emplace(parsed->value);
+    Entry& entry = found->second;
+    if (inserted) {
+      entry.id = id;
+      entry.letters = letters;
+      return;
+    }
+    if (entry.letters != letters || letters == Letters::Mixed) {
+      entry.caseVariants = true;
+    }
+    if (id < entry.id) {
+      entry.id = id;  // a scan meets the lowest key first
     }
     return;
   }
-  const std::string_view first = e.storedIfOtherCase.empty()
-                                     ? std::string_view(entry->first)
-                                     : std::string_view(e.storedIfOtherCase);
-  if (first != stored) {
-    e.caseVariants = true;
+  std::string folded = toUpper(stored);
+  const bool inCapitals = folded == stored;
+  auto [entry, inserted] = byFoldedText_.try_emplace(std::move(folded));
+  TextEntry& text = entry->second;
+  if (inserted) {
+    text.id = id;
+    text.letters = Letters::Capitals;
+    if (!inCapitals) {
+      text.storedIfOtherCase = std::string(stored);
+    }
+    return;
   }
-  if (id < e.id) {
-    e.id = id;  // a scan meets the lowest key first
+  const std::string_view first =
+      text.storedIfOtherCase.empty() ? std::string_view(entry->first) : text.storedIfOtherCase;
+  if (first != stored) {
+    text.caseVariants = true;
+  }
+  if (id < text.id) {
+    text.id = id;
   }
 }
 
@@ -77,18 +155,31 @@ TitleKeys::Lookup TitleKeys::find(std::string_view uuid) const {
     return {Answer::AskServer, 0};
   }
   const std::string_view wanted = withoutTrailingBlanks(uuid);
-  auto entry = byFoldedUuid_.find(toUpper(wanted));
-  if (entry == byFoldedUuid_.end()) {
+  if (auto parsed = parseUuid(wanted)) {
+    const Letters letters = parsed->capitals ? (parsed->small ? Letters::Mixed : Letters::Capitals)
+                                             : (parsed->small ? Letters::Small : Letters::None);
+    auto found = byValue_.find(parsed->value);
+    if (found == byValue_.end()) {
+      return {Answer::Absent, 0};
+    }
+    // Whether letter case counts is the collation's: the index answers only for the same text.
+    const Entry& entry = found->second;
+    if (entry.caseVariants || entry.letters != letters || letters == Letters::Mixed) {
+      return {Answer::AskServer, 0};
+    }
+    return {Answer::Known, entry.id};
+  }
+  auto found = byFoldedText_.find(toUpper(wanted));
+  if (found == byFoldedText_.end()) {
     return {Answer::Absent, 0};
   }
-  const Entry& e = entry->second;
-  const std::string_view stored = e.storedIfOtherCase.empty()
-                                      ? std::string_view(entry->first)
-                                      : std::string_view(e.storedIfOtherCase);
-  if (e.caseVariants || stored != wanted) {
-    return {Answer::AskServer, 0};  // whether letter case counts is the collation's
+  const TextEntry& text = found->second;
+  const std::string_view stored =
+      text.storedIfOtherCase.empty() ? std::string_view(found->first) : text.storedIfOtherCase;
+  if (text.caseVariants || stored != wanted) {
+    return {Answer::AskServer, 0};
   }
-  return {Answer::Known, e.id};
+  return {Answer::Known, text.id};
 }
 
 void TitleKeys::remember(std::string_view uuid, std::int32_t id) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,19 +31,43 @@ class TitleKeys {
   // A row inserted after the index was read.
   void remember(std::string_view uuid, std::int32_t id);
 
+  // A UUID in its usual form (8-4-4-4-12 hexadecimal digits): its 16 bytes, and whether its
+  // letters are capitals, small letters, or both.
+  struct ParsedUuid {
+    std::array<std::uint8_t, 16> value;
+    bool capitals = false;
+    bool small = false;
+  };
+
  private:
-  // Held under the UUID in capitals, trailing blanks removed; a library's UUIDs are in capitals
-  // already, so most entries hold no second text.
+  // How the letters of a UUID are written; two texts of one value are the same text when both
+  // are in capitals, both in small letters, or neither has letters.
+  enum class Letters : std::uint8_t { None, Capitals, Small, Mixed };
+
   struct Entry {
-    std::int32_t id = 0;            // the first row's key, as the server would return it
-    bool caseVariants = false;      // stored in more than one letter case
-    std::string storedIfOtherCase;  // the UUID as stored, when it is not in capitals
+    std::int32_t id = 0;  // the first row's key, as the server would return it
+    Letters letters = Letters::None;
+    bool caseVariants = false;  // stored in more than one letter case
+  };
+
+  // A UUID in its usual form (8-4-4-4-12 hexadecimal digits) is held as its 16 bytes, which
+  // keeps the index small for large libraries; any other text under its capitals.
+  using Value = std::array<std::uint8_t, 16>;
+  struct ValueHash {
+    std::size_t operator()(const Value& value) const;
+  };
+
+  // Any other text, under its capitals, with the text as stored when that is not in capitals.
+  struct TextEntry : Entry {
+    std::string storedIfOtherCase;
   };
 
   void add(std::string_view uuid, std::int32_t id);
+  static Letters lettersOf(const ParsedUuid& uuid);
 
   bool complete_ = false;
-  std::unordered_map<std::string, Entry> byFoldedUuid_;
+  std::unordered_map<Value, Entry, ValueHash> byValue_;
+  std::unordered_map<std::string, TextEntry> byFoldedText_;
 };
 
 }  // namespace vt

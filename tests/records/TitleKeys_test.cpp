@@ -21,13 +21,22 @@ TEST_P(TitleKeysTest, AnswersOnlyWhatTheServerWouldAnswer) {
           GetParam() + ") CHARACTER SET utf8mb4");
   db.exec(
       "INSERT INTO titles (UUID) VALUES ('A1B2-C3'), ('dup'), ('dup'), ('MiXeD'), ('mixed'),"
-      " ('padded  '), (NULL), ('x''quote')");
+      " ('padded  '), (NULL), ('x''quote'),"
+      " ('0A1B2C3D-0000-4000-8000-00000000000F'), ('0a1b2c3d-0000-4000-8000-0000000000ff'),"
+      " ('12345678-1234-1234-1234-123456789012'), ('AbCdEf00-0000-4000-8000-000000000000'),"
+      " ('FEDCBA98-0000-4000-8000-000000000001'), ('fedcba98-0000-4000-8000-000000000001')");
   auto connection = db.connect();
   TitleKeys keys = TitleKeys::read(*connection, "titles");
   keys.remember("NEW-1", 42);
 
-  const char* probes[] = {"A1B2-C3", "a1b2-c3", "A1B2-C3 ", "dup", "DUP",     "MiXeD", "mixed",
-                          "padded",  "padded ", "missing",  "",    "x'quote", "NEW-1"};
+  const char* probes[] = {
+      "A1B2-C3", "a1b2-c3", "A1B2-C3 ", "dup", "DUP", "MiXeD", "mixed", "padded", "padded ",
+      "missing", "", "x'quote", "NEW-1",
+      // UUIDs in their usual form, in either letter case
+      "0A1B2C3D-0000-4000-8000-00000000000F", "0a1b2c3d-0000-4000-8000-00000000000f",
+      "0a1b2c3d-0000-4000-8000-0000000000ff", "0A1B2C3D-0000-4000-8000-0000000000FF",
+      "12345678-1234-1234-1234-123456789012", "abcdef00-0000-4000-8000-000000000000",
+      "FEDCBA98-0000-4000-8000-000000000001", "0A1B2C3D-0000-4000-8000-000000000000"};
   int answered = 0;
   for (const char* probe : probes) {
     TitleKeys::Lookup found = keys.find(probe);
@@ -56,7 +65,11 @@ TEST_P(TitleKeysTest, AnswersOnlyWhatTheServerWouldAnswer) {
   EXPECT_EQ(keys.find("dup").answer, TitleKeys::Answer::Known);
   EXPECT_EQ(keys.find("dup").id, 2) << "the first of two rows, as a scan meets them";
   EXPECT_EQ(keys.find("missing").answer, TitleKeys::Answer::Absent);
-  EXPECT_GE(answered, 6);
+  EXPECT_EQ(keys.find("0A1B2C3D-0000-4000-8000-00000000000F").answer, TitleKeys::Answer::Known);
+  EXPECT_EQ(keys.find("0a1b2c3d-0000-4000-8000-0000000000ff").answer, TitleKeys::Answer::Known);
+  EXPECT_EQ(keys.find("12345678-1234-1234-1234-123456789012").answer, TitleKeys::Answer::Known);
+  EXPECT_EQ(keys.find("0A1B2C3D-0000-4000-8000-000000000000").answer, TitleKeys::Answer::Absent);
+  EXPECT_GE(answered, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Collations, TitleKeysTest,
