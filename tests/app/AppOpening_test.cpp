@@ -49,6 +49,21 @@ void writeSettings(const std::filesystem::path& file, const std::function<void(p
   document.Save();
 }
 
+// Settings that export the library into the test database on the private server.
+void writeServerSettings(const std::filesystem::path& file, const vt::test::TestDatabase& database,
+                         const std::filesystem::path& library) {
+  writeSettings(file, [&](plistDict& root) {
+    const auto& server = database.settings();
+    root.SetString("mysqlDBName", database.name());
+    root.SetString("mysqlTable", "titles");
+    root.SetString("mysqlHostName", server.host);
+    root.SetInteger("mysqlPort", server.port);
+    root.SetString("mysqlUser", server.user);
+    root.SetString("mysqlPass", server.password);
+    root.SetString("deliciousLibraryFileName", library.string());
+  });
+}
+
 class OpeningTest : public AppTest {};
 
 TEST_F(OpeningTest, AFirstRunShowsTheDefaultsInTheWindow) {
@@ -318,16 +333,7 @@ TEST_F(WindowedRunTest, AFileThatIsNoStoreIsNamedInAMessageAndTheWindowGoesOn) {
   vt::test::TestDatabase database;
   vt::test::createExportSchema(database);
   const std::filesystem::path notAStore = dir.write("notes.sqlite", "not a database\n");
-  writeSettings(settingsFile(), [&](plistDict& root) {
-    const auto& server = database.settings();
-    root.SetString("mysqlDBName", database.name());
-    root.SetString("mysqlTable", "titles");
-    root.SetString("mysqlHostName", server.host);
-    root.SetInteger("mysqlPort", server.port);
-    root.SetString("mysqlUser", server.user);
-    root.SetString("mysqlPass", server.password);
-    root.SetString("deliciousLibraryFileName", notAStore.string());
-  });
+  writeServerSettings(settingsFile(), database, notAStore);
   auto window = makeWindow();
   openApplication(*window);
   window->show();
@@ -387,16 +393,7 @@ TEST_F(WindowedRunTest, ClosingDuringAnExportEndsItThenSavesAndQuits) {
     store.addTitle({.type = "Book", .title = title});
   }
   const std::filesystem::path library = store.write(dir / "store.sqlite");
-  writeSettings(settingsFile(), [&](plistDict& root) {
-    const auto& server = database.settings();
-    root.SetString("mysqlDBName", database.name());
-    root.SetString("mysqlTable", "titles");
-    root.SetString("mysqlHostName", server.host);
-    root.SetInteger("mysqlPort", server.port);
-    root.SetString("mysqlUser", server.user);
-    root.SetString("mysqlPass", server.password);
-    root.SetString("deliciousLibraryFileName", library.string());
-  });
+  writeServerSettings(settingsFile(), database, library);
   auto window = makeWindow();
   openApplication(*window);
   window->show();
