@@ -48,9 +48,7 @@ TEST_F(Window1CommandsTest, MakeScriptRunsFromTheToolbarAndTheHiddenButton) {
 
 // Save Settings goes through the application object, which the suite's own entry point makes.
 TEST_F(Window1CommandsTest, SaveSettingsRunsFromTheToolbarAndTheHiddenButton) {
-  if (qobject_cast<App*>(QCoreApplication::instance()) == nullptr) {
-    GTEST_SKIP() << "Save Settings needs the application object";
-  }
+  ASSERT_NE(qobject_cast<App*>(QCoreApplication::instance()), nullptr);
   modMain::preferencesFile = dir / "settings.plist";
   modMain::mysqlHostName = "db.example.org";
 

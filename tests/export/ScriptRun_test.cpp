@@ -175,9 +175,7 @@ TEST_F(ScriptRunTest, TheLibraryFileItselfIsNeverReplacedByTheScript) {
 }
 
 TEST_F(ScriptRunTest, AFailedWriteIsReportedAndNotTakenForSuccess) {
-  if (!std::filesystem::exists("/dev/full")) {
-    GTEST_SKIP() << "no /dev/full on this system";
-  }
+  ASSERT_TRUE(std::filesystem::exists("/dev/full")) << "the full device stands in for a full disk";
   dialogs->files.push_back(std::filesystem::path("/dev/full"));
 
   window->DoMakeScript();
