@@ -32,4 +32,17 @@ bool saveRow(MySqlConnection& connection, std::int32_t& id,
   return true;
 }
 
+bool replaceChildRows(MySqlConnection& connection, const std::string& deleteStatement,
+                      std::size_t childCount,
+                      const std::function<std::string(std::size_t)>& insertOf,
+                      std::string& errorMessage) {
+  connection.Execute(deleteStatement);
+  for (std::size_t i = 0; i < childCount; ++i) {
+    if (!runSaveStatement(connection, insertOf(i), errorMessage)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace vt

@@ -22,4 +22,12 @@ bool saveRow(MySqlConnection& connection, std::int32_t& id,
              const std::function<std::string()>& update, const std::function<std::string()>& insert,
              std::string& errorMessage);
 
+// Replaces a record's child rows: the delete, whose outcome is not looked at (a failure shows in
+// the inserts that follow, if at all), then one insert per child in order, stopping at the first
+// that fails (the children written before it stay).
+bool replaceChildRows(MySqlConnection& connection, const std::string& deleteStatement,
+                      std::size_t childCount,
+                      const std::function<std::string(std::size_t)>& insertOf,
+                      std::string& errorMessage);
+
 }  // namespace vt

@@ -77,19 +77,14 @@ bool borrower::Save() {
     return false;
   }
 
-  // The loans are replaced whole; a failed delete shows in the inserts that follow, if at all.
-  db.Execute("delete from `loans` where borrowerid='" + db.escape(ABUniqueID) + "'");
-  const std::size_t count = loans.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!vt::runSaveStatement(db,
-                              "INSERT INTO `loans` (borrowerid, mediauuid, duedate) VALUES ('" +
-                                  db.escape(ABUniqueID) + "','" + db.escape(loans[i].loanMediaID) +
-                                  "','" + db.escape(loans[i].loanDueDate) + "')",
-                              a_errormessage)) {
-      return false;
-    }
-  }
-  return true;
+  return vt::replaceChildRows(
+      db, "delete from `loans` where borrowerid='" + db.escape(ABUniqueID) + "'", loans.size(),
+      [&](std::size_t i) {
+        return "INSERT INTO `loans` (borrowerid, mediauuid, duedate) VALUES ('" +
+               db.escape(ABUniqueID) + "','" + db.escape(loans[i].loanMediaID) + "','" +
+               db.escape(loans[i].loanDueDate) + "')";
+      },
+      a_errormessage);
 }
 
 void borrower::LoadByUUID(const std::string& abUniqueID) {

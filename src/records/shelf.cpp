@@ -50,19 +50,13 @@ bool shelf::Save() {
     return false;
   }
 
-  // The entries are replaced whole; a failed delete shows in the inserts that follow, if at all.
-  db.Execute("delete from `shelftitles` where shelfuuid='" + db.escape(uuid) + "'");
-  const std::size_t count = titles.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!vt::runSaveStatement(db,
-                              "INSERT INTO `shelftitles` (shelfid, shelfuuid, titleuuid) VALUES (" +
-                                  std::to_string(ID) + ",'" + db.escape(uuid) + "','" +
-                                  db.escape(titles[i]) + "')",
-                              a_errormessage)) {
-      return false;
-    }
-  }
-  return true;
+  return vt::replaceChildRows(
+      db, "delete from `shelftitles` where shelfuuid='" + db.escape(uuid) + "'", titles.size(),
+      [&](std::size_t i) {
+        return "INSERT INTO `shelftitles` (shelfid, shelfuuid, titleuuid) VALUES (" +
+               std::to_string(ID) + ",'" + db.escape(uuid) + "','" + db.escape(titles[i]) + "')";
+      },
+      a_errormessage);
 }
 
 void shelf::AddTitle(const std::string& titleUUID) {
