@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "platform/Text.h"
-#include "records/SaveStatement.h"
+#include "records/RecordStatements.h"
 #include "records/modMain.h"
 
 namespace {
@@ -154,18 +154,12 @@ std::string titlesTable() {
 // Finds the key of the row whose column holds the value and loads that row.
 void loadByColumn(MediaItem& item, std::string_view whereClause, const std::string& value) {
   vt::MySqlConnection& db = modMain::mysql();
-  auto result = db.Select("SELECT ID from `" + titlesTable() + std::string(whereClause) +
-                          db.escape(value) + "'");
-  if (!result) {
-    item.ID = 0;
-    return;
+  if (vt::findRowKey(
+          db,
+          "SELECT ID from `" + titlesTable() + std::string(whereClause) + db.escape(value) + "'",
+          item.ID)) {
+    item.Load();
   }
-  if (result->atEnd()) {
-    return;
-  }
-  result->moveFirst();
-  item.ID = vt::toInt32(vt::toNumber(result->text("ID")));
-  item.Load();
 }
 
 }  // namespace

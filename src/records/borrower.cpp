@@ -2,8 +2,7 @@
 
 #include "platform/AddressBook.h"
 #include "platform/Errors.h"
-#include "platform/Text.h"
-#include "records/SaveStatement.h"
+#include "records/RecordStatements.h"
 #include "records/modMain.h"
 
 namespace {
@@ -89,16 +88,9 @@ bool borrower::Save() {
 
 void borrower::LoadByUUID(const std::string& abUniqueID) {
   auto& db = modMain::mysql();
-  auto result =
-      db.Select("SELECT ID from `borrowers` where abuniqueid = '" + db.escape(abUniqueID) + "'");
-  if (!result) {
-    ID = 0;
-    return;
+  if (vt::findRowKey(
+          db, "SELECT ID from `borrowers` where abuniqueid = '" + db.escape(abUniqueID) + "'",
+          ID)) {
+    Load();
   }
-  if (result->atEnd()) {
-    return;
-  }
-  result->moveFirst();
-  ID = vt::toInt32(vt::toNumber(result->text("ID")));
-  Load();
 }

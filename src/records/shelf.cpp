@@ -1,7 +1,6 @@
 #include "records/shelf.h"
 
-#include "platform/Text.h"
-#include "records/SaveStatement.h"
+#include "records/RecordStatements.h"
 #include "records/modMain.h"
 
 void shelf::Load() {
@@ -22,17 +21,10 @@ void shelf::Load() {
 
 void shelf::LoadByUUID(const std::string& shelfUUID) {
   auto& db = modMain::mysql();
-  auto result = db.Select("SELECT ID from `shelves` where uuid = '" + db.escape(shelfUUID) + "'");
-  if (!result) {
-    ID = 0;
-    return;
+  if (vt::findRowKey(db, "SELECT ID from `shelves` where uuid = '" + db.escape(shelfUUID) + "'",
+                     ID)) {
+    Load();
   }
-  if (result->atEnd()) {
-    return;
-  }
-  result->moveFirst();
-  ID = vt::toInt32(vt::toNumber(result->text("ID")));
-  Load();
 }
 
 bool shelf::Save() {

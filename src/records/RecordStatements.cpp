@@ -1,9 +1,23 @@
-#include "records/SaveStatement.h"
+#include "records/RecordStatements.h"
 
 #include "platform/Text.h"
 #include "records/modMain.h"
 
 namespace vt {
+
+bool findRowKey(MySqlConnection& connection, const std::string& query, std::int32_t& id) {
+  auto result = connection.Select(query);
+  if (!result) {
+    id = 0;
+    return false;
+  }
+  if (result->atEnd()) {
+    return false;
+  }
+  result->moveFirst();
+  id = toInt32(toNumber(result->text("ID")));
+  return true;
+}
 
 bool runSaveStatement(MySqlConnection& connection, const std::string& statement,
                       std::string& errorMessage) {

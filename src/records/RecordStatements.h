@@ -6,7 +6,13 @@
 
 #include "records/MySqlConnection.h"
 
+// The statements through which the title, shelf and borrower records find, write and replace
+// their rows, with the one failure test they share.
 namespace vt {
+
+// Finds a record's row by a query for its key: the first row's "ID" becomes the key and true is
+// returned. A query without rows leaves the key as it was; a failed query sets it to 0.
+bool findRowKey(MySqlConnection& connection, const std::string& query, std::int32_t& id);
 
 // Runs one statement of a record's save and tells whether it succeeded. It failed when the
 // connection's error message, with blanks at both ends removed, is not empty; the message then
