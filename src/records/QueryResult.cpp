@@ -50,14 +50,6 @@ std::string QueryResult::textAt(int index1) const {
   return valueAt(index1 - 1).value_or(std::string());
 }
 
-bool QueryResult::isNull(std::string_view name) const {
-  int index = columnIndex(name);
-  if (index < 0 || atEnd()) {
-    throw AbsentObjectError("The query result has no value for " + std::string(name));
-  }
-  return !valueAt(index).has_value();
-}
-
 MemoryResult::MemoryResult(std::vector<std::string> columns, std::vector<Row> rows)
     : columns_(std::move(columns)), rows_(std::move(rows)) {}
 

@@ -33,7 +33,6 @@ class QueryResult {
   // is an AbsentObjectError.
   std::string text(std::string_view name) const;
   std::string textAt(int index1) const;
-  bool isNull(std::string_view name) const;
 };
 
 // A result held whole in memory: MySQL results and derived lists such as a table's columns.
