@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/Errors.h"
 #include "platform/AtomicFile.h"
+#include "platform/Errors.h"
 
 namespace {
 
@@ -42,29 +42,38 @@ void plist::appendDefaultHeaders() {
   headers.push_back("<dict>");
 }
 
+// A document with the default header lines and an empty root, as for a file that is not there.
+void plist::startEmpty(const std::string& message) {
+  fail(message);
+  appendDefaultHeaders();
+  root->Load(nullptr, "root", false, nullptr, this, false);
+}
+
 void plist::Load(const std::filesystem::path& file, const std::filesystem::path& fallback) {
   root = std::make_unique<plistDict>();
+  unreadable_ = false;
   savePath = requirePath(file);
   std::error_code ignored;
   const std::filesystem::path toRead =
       std::filesystem::exists(file, ignored) ? file : requirePath(fallback);
 
   if (!std::filesystem::exists(toRead, ignored)) {
-    fail(absolutePathText(toRead) + " does not exist");
-    appendDefaultHeaders();
-    root->Load(nullptr, "root", false, nullptr, this, false);
+    startEmpty(absolutePathText(toRead) + " does not exist");
     return;
   }
 
   std::ifstream in;
-  if (!std::filesystem::is_directory(toRead, ignored)) {
+  if (std::filesystem::is_regular_file(toRead, ignored)) {
     in.open(toRead, std::ios::binary);
   }
   if (!in.is_open()) {
     // Treated like a missing file, so that a save still writes a file that can be read back.
-    fail(absolutePathText(toRead) + " could not be opened");
-    appendDefaultHeaders();
-    root->Load(nullptr, "root", false, nullptr, this, false);
+    startEmpty(absolutePathText(toRead) + " could not be opened");
+    return;
+  }
+  if (in.peek() == std::ifstream::traits_type::eof()) {
+    // Nothing to lose: an empty file is a document not yet written.
+    startEmpty(absolutePathText(toRead) + " is empty");
     return;
   }
 
@@ -76,6 +85,7 @@ void plist::Load(const std::filesystem::path& file, const std::filesystem::path&
   }
   if (line != "<dict>") {
     fail("Not a plist file");
+    unreadable_ = true;
     root->Load(nullptr, "root", false, nullptr, this, false);
     return;
   }

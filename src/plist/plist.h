@@ -28,6 +28,12 @@ class plist {
   bool error = false;
   std::string errorMessage;
 
+  // True when the file exists and holds bytes but could not be read as a property list (no
+  // line that opens the root dictionary). Such a file must not be overwritten: saving would
+  // keep its old bytes as header lines and add the entries after them. An empty file reads
+  // like a missing one.
+  bool unreadable() const { return unreadable_; }
+
  protected:
   std::optional<std::filesystem::path> savePath;
   std::vector<std::string> headers;
@@ -35,4 +41,7 @@ class plist {
  private:
   void appendDefaultHeaders();
   void fail(const std::string& message);
+  void startEmpty(const std::string& message);
+
+  bool unreadable_ = false;
 };

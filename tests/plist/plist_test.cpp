@@ -39,10 +39,33 @@ TEST(PlistDocumentTest, MissingFileReportsItsPathAndSavesSixLines) {
   EXPECT_EQ(document.errorMessage, file.string() + " does not exist");
   EXPECT_EQ(document.root->name, "root");
   EXPECT_EQ(document.root->count(), 0);
+  EXPECT_FALSE(document.unreadable());
 
   document.Save();
   EXPECT_EQ(readFile(file), defaultPlistHeader() + kClosing);
   EXPECT_EQ(document.errorMessage, file.string() + " does not exist");  // a save clears nothing
+}
+
+TEST(PlistDocumentTest, EmptyFileReadsLikeAMissingOne) {
+  TempDir dir;
+  const auto file = dir.write("empty.plist", "");
+  plist document(file);
+  EXPECT_FALSE(document.unreadable());
+  EXPECT_EQ(document.root->count(), 0);
+  document.root->SetString("a", "b");
+  document.Save();
+  EXPECT_EQ(readFile(file),
+            defaultPlistHeader() + "\t<key>a</key>\n\t<string>b</string>\n" + kClosing);
+}
+
+TEST(PlistDocumentTest, ANamedPipeIsNeverOpened) {
+  TempDir dir;
+  const auto file = dir / "fifo.plist";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  plist document(file);  // would block in open() if it were read
+  EXPECT_TRUE(document.error);
+  EXPECT_FALSE(document.unreadable());
+  EXPECT_EQ(document.root->count(), 0);
 }
 
 TEST(PlistDocumentTest, FileWithoutAPlainDictLineIsNotAPlistFile) {
@@ -56,6 +79,7 @@ TEST(PlistDocumentTest, FileWithoutAPlainDictLineIsNotAPlistFile) {
     plist document(file);
     EXPECT_TRUE(document.error);
     EXPECT_EQ(document.errorMessage, "Not a plist file");
+    EXPECT_TRUE(document.unreadable());
     EXPECT_EQ(document.root->name, "root");
     EXPECT_EQ(document.root->GetString("a"), "");
     EXPECT_EQ(document.errorMessage, "Key a does not exist");
