@@ -1,10 +1,12 @@
 // The line format of a settings file: one element per line, indented with tabs. This is a line
-// reader for the lines the writer produces (plus values spread over several lines), not an XML
-// parser: nothing is escaped or decoded in either direction.
+// reader for the lines the writer produces (plus values spread over several lines, blank
+// indents and comment lines, as other property-list tools write them), not an XML parser. Keys
+// and values are escaped on the way out and decoded on the way in.
 
 #include <string_view>
 
 #include "platform/Errors.h"
+#include "plist/XmlText.h"
 #include "plist/plistDict.h"
 
 namespace {
@@ -19,6 +21,32 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 bool isContainerType(const std::string& typeName) {
   return typeName == "dict" || typeName == "array";
+}
+
+// The text of a key or tag line without its indent, which may be blanks as well as tabs.
+std::string withoutIndent(const std::string& text) {
+  std::size_t first = 0;
+  while (first < text.size() && static_cast<unsigned char>(text[first]) <= ' ') {
+    ++first;
+  }
+  return text.substr(first);
+}
+
+// Skips the comments that begin the line, one spread over several lines too, and gives what
+// follows the last of them on its line without indent: empty when nothing does.
+std::string withoutComments(vt::LineReader& in, std::string line) {
+  while (startsWith(line, "<!--")) {
+    std::size_t close = line.find("-->", 4);
+    while (close == std::string::npos && in.hasLines()) {
+      line = in.nextLine();
+      close = line.find("-->");
+    }
+    if (close == std::string::npos) {
+      return std::string();
+    }
+    line = withoutIndent(line.substr(close + 3));
+  }
+  return line;
 }
 
 }  // namespace
@@ -57,13 +85,19 @@ void plistDict::Load(vt::LineReader* stream, const std::string& name, bool isArr
   // or a value cut down to it, ends the node as well.
   while (in.hasLines() && working != endTag) {
     working = StripAll(in.nextLine());
+    // A line of a value spread over several lines is data: its blanks stay and it is no comment.
+    if (!multiLine) {
+      working = withoutComments(in, withoutIndent(working));
+    }
 
     if (startsWith(working, "<key>")) {
       working.erase(0, 5);
       if (endsWith(working, "</key>")) {
         working.resize(working.size() - 6);
       }
-      currentKey = working;
+      // The working text stays as written: only a key line that reads "</dict>" as it stands
+      // ends the node, not one whose escaped key decodes to it.
+      currentKey = vt::decodeXmlText(working);
       continue;
     }
     if (working == endTag) {
@@ -78,7 +112,7 @@ void plistDict::Load(vt::LineReader* stream, const std::string& name, bool isArr
           working.resize(cut);
           multiLine = false;
         }
-        pending += working;
+        pending += vt::decodeXmlText(working);
         if (tag != "data") {
           pending += '\r';
         }
@@ -138,13 +172,13 @@ void plistDict::Load(vt::LineReader* stream, const std::string& name, bool isArr
       pending.clear();
       values.set(currentKey, pending);
     } else if (valueEnd != std::string::npos) {
-      pending = working.substr(0, valueEnd);
+      pending = vt::decodeXmlText(working.substr(0, valueEnd));
       values.set(currentKey, pending);
     } else {
       // The value goes on over the next lines. Text after a ">" on this first line is kept:
       // it is part of the value.
       multiLine = true;
-      pending = working;
+      pending = vt::decodeXmlText(working);
       if (currentType != "data") {
         pending += '\r';
       }
@@ -156,7 +190,7 @@ void plistDict::Write(std::ostream& stream, std::int32_t level) const {
   const std::string indent(static_cast<std::size_t>(level > 0 ? level : 0), '\t');
   for (const auto& [key, typeName] : types) {
     if (!isArray) {
-      stream << indent << "<key>" << key << "</key>\n";
+      stream << indent << "<key>" << vt::escapeXmlText(key) << "</key>\n";
     }
     if (isContainerType(typeName)) {
       for (std::size_t position = 0; position < childrenNames.size(); ++position) {
@@ -176,7 +210,8 @@ void plistDict::Write(std::ostream& stream, std::int32_t level) const {
     }
     // An entry whose value was never read (a value cut off by the end of its node or stream)
     // is written with an empty value.
-    const std::string value = values.contains(key) ? values.at(key) : std::string();
+    const std::string value =
+        vt::escapeXmlText(values.contains(key) ? values.at(key) : std::string());
     if (typeName == "data") {
       stream << indent << "<data>\n" << indent << value << "\n" << indent << "</data>\n";
     } else if (typeName == "boolean") {

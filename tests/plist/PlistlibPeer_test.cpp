@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -28,10 +30,13 @@ struct PipeCloser {
 
 // Runs the script with python and returns what it printed.
 std::string runPython(const TempDir& dir, const std::string& script,
-                      const std::filesystem::path& argument) {
+                      std::initializer_list<std::filesystem::path> arguments) {
   const auto scriptFile = dir.write("peer.py", script);
-  const std::string command =
-      python() + " '" + scriptFile.string() + "' '" + argument.string() + "' 2>&1";
+  std::string command = python() + " '" + scriptFile.string() + "'";
+  for (const auto& argument : arguments) {
+    command += " '" + argument.string() + "'";
+  }
+  command += " 2>&1";
   std::unique_ptr<FILE, PipeCloser> pipe(popen(command.c_str(), "r"));
   if (!pipe) {
     ADD_FAILURE() << "cannot run " << command;
@@ -44,6 +49,116 @@ std::string runPython(const TempDir& dir, const std::string& script,
   }
   return output;
 }
+
+QJsonObject jsonObject(const std::string& text) {
+  QJsonParseError parseError;
+  QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(text), &parseError);
+  EXPECT_EQ(parseError.error, QJsonParseError::NoError) << text;
+  EXPECT_TRUE(json.isObject()) << text;
+  return json.object();
+}
+
+QString qText(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+QJsonValue nodeJson(const plistDict& node, bool isArray);
+
+// A scalar or container entry of the node as JSON: the types that JSON and plistlib share.
+QJsonValue entryJson(const plistDict& node, const std::string& key) {
+  const std::string& typeName = node.types.at(key);
+  if (typeName == "dict" || typeName == "array") {
+    const plistDict* child = node.child(key);
+    return child != nullptr ? nodeJson(*child, typeName == "array") : QJsonValue("<no child>");
+  }
+  const std::string value = node.values.contains(key) ? node.values.at(key) : "<no value>";
+  if (typeName == "integer") {
+    return QJsonValue(qText(value).toLongLong());
+  }
+  if (typeName == "boolean") {
+    return QJsonValue(value == "true");
+  }
+  if (typeName == "string") {
+    return QJsonValue(qText(value));
+  }
+  return QJsonValue(qText("<" + typeName + ">" + value));
+}
+
+QJsonValue nodeJson(const plistDict& node, bool isArray) {
+  if (isArray) {
+    QJsonArray array;
+    for (const auto& entry : node.types) {
+      array.append(entryJson(node, entry.first));
+    }
+    return array;
+  }
+  QJsonObject object;
+  for (const auto& entry : node.types) {
+    object.insert(qText(entry.first), entryJson(node, entry.first));
+  }
+  return object;
+}
+
+void appendJson(plistDict& array, const QJsonValue& value);
+
+// Stores the JSON value under the key through the node's own setters.
+void setJson(plistDict& node, const std::string& key, const QJsonValue& value) {
+  if (value.isString()) {
+    node.SetString(key, value.toString().toStdString());
+  } else if (value.isBool()) {
+    node.SetBoolean(key, value.toBool());
+  } else if (value.isDouble()) {
+    node.SetInteger(key, value.toDouble());
+  } else if (value.isObject()) {
+    node.AddChild(key);
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      setJson(*node.child(key), it.key().toStdString(), it.value());
+    }
+  } else if (value.isArray()) {
+    node.AddArray(key);
+    for (const QJsonValue& element : value.toArray()) {
+      appendJson(*node.child(key), element);
+    }
+  }
+}
+
+void appendJson(plistDict& array, const QJsonValue& value) {
+  if (value.isString()) {
+    array.AppendString(value.toString().toStdString());
+  } else if (value.isBool()) {
+    array.AppendBoolean(value.toBool());
+  } else if (value.isDouble()) {
+    array.AppendInteger(value.toInt());
+  } else if (value.isObject()) {
+    array.AppendDict();
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      setJson(*array.index(array.indexOf), it.key().toStdString(), it.value());
+    }
+  } else if (value.isArray()) {
+    array.AppendArray();
+    plistDict& child = *array.index(array.indexOf);
+    for (const QJsonValue& element : value.toArray()) {
+      appendJson(child, element);
+    }
+  }
+}
+
+// Writes the JSON value (an object) as a property list with plistlib, in the JSON's key order.
+const char* const kPlistlibDump = R"(import json, plistlib, sys
+with open(sys.argv[2], encoding="utf-8") as f:
+    value = json.load(f)
+with open(sys.argv[1], "wb") as f:
+    plistlib.dump(value, f, sort_keys=False)
+print("ok")
+)";
+
+// Prints the property list that plistlib reads from the file as JSON.
+const char* const kPlistlibLoad = R"(import json, plistlib, sys
+with open(sys.argv[1], "rb") as f:
+    print(json.dumps(plistlib.load(f)))
+)";
 
 TEST(PlistlibPeerTest, FileWrittenByPlistlibLoads) {
   TempDir dir;
@@ -63,7 +178,7 @@ with open(sys.argv[1], "wb") as f:
     plistlib.dump(value, f, sort_keys=False)
 print("ok")
 )",
-                                       file);
+                                       {file});
   ASSERT_EQ(output, "ok\n");
 
   plist document(file);
@@ -107,15 +222,8 @@ TEST(PlistlibPeerTest, SavedSettingsAreReadByPlistlib) {
     ASSERT_FALSE(document.error) << document.errorMessage;
   }
 
-  const std::string output = runPython(dir, R"(import json, plistlib, sys
-with open(sys.argv[1], "rb") as f:
-    print(json.dumps(plistlib.load(f)))
-)",
-                                       file);
-  QJsonParseError parseError;
-  QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(output), &parseError);
-  ASSERT_EQ(parseError.error, QJsonParseError::NoError) << output;
-  const QJsonObject settings = json.object();
+  const std::string output = runPython(dir, kPlistlibLoad, {file});
+  const QJsonObject settings = jsonObject(output);
   EXPECT_EQ(settings.size(), 19);
   EXPECT_EQ(settings["mysqlDBName"], QJsonValue("deliciouslibrary"));
   EXPECT_EQ(settings["mysqlTable"], QJsonValue("titles"));
@@ -139,6 +247,126 @@ with open(sys.argv[1], "rb") as f:
   EXPECT_EQ(settings["blExportShelves"], QJsonValue(false));
   EXPECT_EQ(settings["blExportLoans"], QJsonValue(true));
 }
+
+// Settings whose keys and values hold what XML gives a meaning, and text beyond ASCII. Each is
+// written by one side and read by the other, in both directions.
+struct PeerCase {
+  const char* name;
+  const char* json;
+};
+
+const PeerCase kPeerCases[] = {
+    {"PasswordWithMarkup", R"({"mysqlUser": "me", "mysqlPass": "p<w&d", "mysqlPort": 3306})"},
+    {"EveryMarkupCharacterInAValue",
+     R"({"text": "& < > \" ' &amp; &lt;/string&gt; </string> </dict> <!-- x --> &#38; ]]>"})"},
+    {"MarkupInKeys",
+     R"({"a&b": "1", "<key>": "2", "</dict>": "3", "q\"uote's": "4", "&amp;": "5", "last": "6"})"},
+    {"NonAscii",
+     R"({"name": "B\u00fccher \u2013 \u65e5\u672c\u8a9e \ud83d\ude00", "\u00e9t\u00e9": "caf\u00e9"})"},
+    {"BlanksAndEmptyText", R"({"  padded key  ": "  padded value  ", "empty": ""})"},
+    {"NestedContainers",
+     R"({"outer": {"k<": "v&", "list": ["<", "&amp;", {"x>": ">y"}, [true, 7], []], "e": {}},
+         "flag": false, "n": -12})"},
+};
+
+class PlistlibPeerCaseTest : public ::testing::TestWithParam<PeerCase> {
+ protected:
+  QJsonObject expected() const { return jsonObject(GetParam().json); }
+
+  TempDir dir;
+};
+
+TEST_P(PlistlibPeerCaseTest, PlistlibFileReadsAsWrittenAndSavesBackTheSame) {
+  const auto file = dir / "fromPython.plist";
+  const auto valueFile = dir.write("value.json", GetParam().json);
+  ASSERT_EQ(runPython(dir, kPlistlibDump, {file, valueFile}), "ok\n");
+
+  plist document(file);
+  EXPECT_FALSE(document.error) << document.errorMessage;
+  EXPECT_EQ(nodeJson(*document.root, false), QJsonValue(expected())) << readFile(file);
+
+  document.Save();
+  ASSERT_FALSE(document.error) << document.errorMessage;
+  EXPECT_EQ(jsonObject(runPython(dir, kPlistlibLoad, {file})), expected()) << readFile(file);
+}
+
+TEST_P(PlistlibPeerCaseTest, SavedFileReadsInPlistlibAsWritten) {
+  const auto file = dir / "Vellumtide.plist";
+  {
+    plist document(file);
+    const QJsonObject value = expected();
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      setJson(*document.root, it.key().toStdString(), it.value());
+    }
+    document.Save();
+    ASSERT_FALSE(document.error) << document.errorMessage;
+  }
+  EXPECT_EQ(jsonObject(runPython(dir, kPlistlibLoad, {file})), expected()) << readFile(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, PlistlibPeerCaseTest, ::testing::ValuesIn(kPeerCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A plistlib file reshaped as other tools and people write them: indented with blanks, with
+// comments between the lines. plistlib must still read the reshaped file as the same value.
+struct ReshapeCase {
+  const char* name;
+  const char* pattern;      // a Python regular expression, applied to every line
+  const char* replacement;  // its replacement; \1 is the first group
+};
+
+const ReshapeCase kReshapeCases[] = {
+    {"TwoBlanksPerTab", R"(^(\t+))", "BLANKS2"},
+    {"BlanksAndTabsMixed", R"(^(\t+))", " \\1 "},
+    {"CommentLineBeforeEveryElement", R"(^(\t+)(?=<))", "\\1<!-- note -->\n\\1"},
+    {"CommentOverSeveralLinesBeforeEveryElement", R"(^(\t+)(?=<))",
+     "\\1<!-- a note\n\\1  <key>swallowed</key>\n\\1  <string>no</string>\n\\1-->\n\\1"},
+    {"BlankIndentedCommentsAndElements", R"(^(\t+)(?=<))", "BLANKS2<!-- n -->\nBLANKS2"},
+};
+
+class PlistlibReshapedTest : public ::testing::TestWithParam<ReshapeCase> {};
+
+TEST_P(PlistlibReshapedTest, ReshapedPlistlibFileReadsAsWritten) {
+  TempDir dir;
+  const auto file = dir / "reshaped.plist";
+  const std::string value = R"({
+      "mysqlHostName": "db <main> & co", "mysqlPort": 3306, "blExportBooks": true,
+      "nested": {"inner": "t\u00e9xt", "list": ["a", {"k": "v"}, [1, 2], {}], "empty": []},
+      "last": "end"})";
+  const auto valueFile = dir.write("value.json", value);
+  const auto script = std::string(R"(import json, plistlib, re, sys
+with open(sys.argv[2], encoding="utf-8") as f:
+    value = json.load(f)
+with open(sys.argv[3], encoding="utf-8") as f:
+    pattern = f.read()
+with open(sys.argv[4], encoding="utf-8") as f:
+    replacement = f.read()
+def reshape(match):
+    tabs = len(match.group(1))
+    return match.expand(replacement.replace("BLANKS2", "  " * tabs))
+lines = plistlib.dumps(value, sort_keys=False).decode("utf-8").split("\n")
+text = "\n".join(re.sub(pattern, reshape, line) for line in lines)
+assert plistlib.loads(text.encode("utf-8")) == value, text
+assert text != plistlib.dumps(value, sort_keys=False).decode("utf-8")
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    f.write(text)
+print("ok")
+)");
+  const auto patternFile = dir.write("pattern", GetParam().pattern);
+  const auto replacementFile = dir.write("replacement", GetParam().replacement);
+  ASSERT_EQ(runPython(dir, script, {file, valueFile, patternFile, replacementFile}), "ok\n");
+
+  plist document(file);
+  EXPECT_FALSE(document.error) << document.errorMessage;
+  EXPECT_EQ(nodeJson(*document.root, false), QJsonValue(jsonObject(value))) << readFile(file);
+
+  document.Save();
+  ASSERT_FALSE(document.error) << document.errorMessage;
+  EXPECT_EQ(jsonObject(runPython(dir, kPlistlibLoad, {file})), jsonObject(value));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PlistlibReshapedTest, ::testing::ValuesIn(kReshapeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vt::test

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <sstream>
+#include <string>
 
 #include "platform/Date.h"
 #include "plist/plist.h"
@@ -100,15 +103,23 @@ TEST_F(PlistChildrenTest, ContainersInArraysAndDicts) {
             "second:array{};text:string=t;sub:dict{};}");
 }
 
-TEST_F(PlistChildrenTest, TwoChildrenUnderOneKeyFindTheFirst) {
+TEST_F(PlistChildrenTest, TwoChildrenUnderOneKeyFindTheFirstAndRemovalDropsTheLast) {
   const auto file = dir.write("twice.plist", defaultPlistHeader() +
                                                  "\t<key>a</key>\n\t<dict>\n\t\t<key>n</key>\n"
                                                  "\t\t<integer>1</integer>\n\t</dict>\n"
                                                  "\t<key>a</key>\n\t<dict>\n\t\t<key>n</key>\n"
                                                  "\t\t<integer>2</integer>\n\t</dict>\n");
   plist twice(file);
-  EXPECT_EQ(twice.root->count(), 1);
-  EXPECT_EQ(twice.root->child("a")->GetInteger("n"), 1);
+  plistDict& twiceRoot = *twice.root;
+  EXPECT_EQ(twiceRoot.count(), 1);
+  EXPECT_EQ(twiceRoot.child("a")->GetInteger("n"), 1);
+
+  twiceRoot.Remove("a");
+  EXPECT_EQ(twiceRoot.count(), 0);
+  ASSERT_NE(twiceRoot.child("a"), nullptr);
+  EXPECT_EQ(twiceRoot.child("a")->GetInteger("n"), 1) << "the child made last must go";
+  twiceRoot.Remove("a");
+  EXPECT_EQ(twiceRoot.child("a"), nullptr);
 }
 
 TEST_F(PlistChildrenTest, RemovingScalarElementsByIndex) {
@@ -199,30 +210,71 @@ TEST_F(PlistChildrenTest, RemovingByKey) {
   EXPECT_EQ(root.GetString("007"), "digits");
 }
 
-TEST_F(PlistChildrenTest, Cursor) {
-  plistDict& empty = *list;
-  EXPECT_EQ(empty.CurrentKey(), "");
-  EXPECT_TRUE(empty.eof);
-  empty.MoveLast();
-  EXPECT_EQ(empty.CurrentKey(), "");
+// Each step moves the cursor (or reads the key, which moves it past the end) and then checks
+// the position, `eof` and, for a read, the key.
+enum class CursorMove { First, Next, Last, Key };
 
-  root.SetString("b", "1");
-  root.SetString("a", "2");
-  root.MoveLast();
-  EXPECT_EQ(root.CurrentKey(), "a");
-  root.MoveFirst();
-  std::string visited;
-  while (!root.eof) {
-    visited += root.CurrentKey() + ",";
-    root.MoveNext();
+struct CursorStep {
+  CursorMove move;
+  std::int32_t position;
+  bool eof;
+  const char* key = nullptr;  // for CursorMove::Key
+};
+
+void walk(plistDict& node, std::initializer_list<CursorStep> steps) {
+  int number = 0;
+  for (const CursorStep& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(++number));
+    switch (step.move) {
+      case CursorMove::First:
+        node.MoveFirst();
+        break;
+      case CursorMove::Next:
+        node.MoveNext();
+        break;
+      case CursorMove::Last:
+        node.MoveLast();
+        break;
+      case CursorMove::Key:
+        EXPECT_EQ(node.CurrentKey(), step.key);
+        break;
+    }
+    EXPECT_EQ(node.currentIndex, step.position);
+    EXPECT_EQ(node.eof, step.eof);
   }
-  EXPECT_EQ(visited, "list,b,a,");
-  EXPECT_EQ(root.CurrentKey(), "list");
-  root.MoveNext();
-  EXPECT_TRUE(root.eof);  // only MoveFirst clears it
-  EXPECT_EQ(root.CurrentKey(), "b");
-  root.MoveFirst();
-  EXPECT_FALSE(root.eof);
+}
+
+TEST_F(PlistChildrenTest, Cursor) {
+  using enum CursorMove;
+  {
+    SCOPED_TRACE("a node without entries");
+    walk(*list, {{Key, 0, true, ""},
+                 {First, 0, false},
+                 {Last, -1, false},
+                 {Key, 0, true, ""},
+                 {First, 0, false},
+                 {Next, 0, true}});
+  }
+  {
+    SCOPED_TRACE("three entries, visited in the order of their keys");
+    root.SetString("b", "1");
+    root.SetString("a", "2");
+    EXPECT_FALSE(root.eof);
+    walk(root, {{Last, 2, false},  // MoveLast leaves eof as it is: false here
+                {Key, 2, false, "a"},
+                {First, 0, false},
+                {Key, 0, false, "list"},
+                {Next, 1, false},
+                {Key, 1, false, "b"},
+                {Next, 2, false},
+                {Next, 0, true},  // past the last key
+                {Key, 0, true, "list"},
+                {Next, 1, true},  // only MoveFirst clears eof
+                {Key, 1, true, "b"},
+                {Last, 2, true},  // ... and MoveLast keeps it true
+                {Key, 2, true, "a"},
+                {First, 0, false}});
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/Date.h"
@@ -121,10 +122,40 @@ const ReadCase kReadCases[] = {
     {"a self-closing scalar is an empty value",
      "\t<key>e</key>\n\t<string/>\n\t<key>f</key>\n\t<string>x</string>\n</dict>\n",
      "{e:string=;f:string=x;}"},
-    {"nothing is decoded; a value is cut at its own closing text",
-     "\t<key>amp</key>\n\t<string>a &amp; b <c></string>\n"
-     "\t<key>cut</key>\n\t<string>a</stringy</string>\n</dict>\n",
-     "{amp:string=a &amp; b <c>;cut:string=a;}"},
+    {"a value is cut at its own closing text; an escaped one is part of the value",
+     "\t<key>cut</key>\n\t<string>a</stringy</string>\n"
+     "\t<key>kept</key>\n\t<string>a&lt;/string&gt;b <c></string>\n</dict>\n",
+     "{cut:string=a;kept:string=a</string>b <c>;}"},
+    {"entities and character references are decoded in keys and values, once",
+     "\t<key>a&amp;b&#60;&#x3e;&#X3E;</key>\n"
+     "\t<string>&lt;&gt;&amp;&quot;&apos; &#233;&#xE9;&#x1F600; &amp;lt;</string>\n"
+     "\t<key>d</key>\n\t<data>\n\tQQ&#61;&#61;\n\t</data>\n</dict>\n",
+     "{a&b<>&#X3E;:string=<>&\"' \xC3\xA9\xC3\xA9\xF0\x9F\x98\x80 &lt;;d:data=QQ==;}"},
+    {"unknown and malformed references stay as written",
+     "\t<key>&nbsp;</key>\n"
+     "\t<string>&amp &#; &#x; &#12a; &#0; &#xD800; &#x110000; &#99999999999; & ;&lt</string>\n"
+     "</dict>\n",
+     "{&nbsp;:string=&amp &#; &#x; &#12a; &#0; &#xD800; &#x110000; &#99999999999; & ;&lt;}"},
+    {"a key that decodes to the end tag does not end the node",
+     "\t<key>&lt;/dict&gt;</key>\n\t<string>x</string>\n\t<key>b</key>\n\t<true/>\n</dict>\n",
+     "{</dict>:string=x;b:boolean=true;}"},
+    {"a multi-line value is decoded and its later lines keep their blanks",
+     "\t<key>s</key>\n\t<string>x &amp;\n\t  y &lt;\n   <!-- data, not a comment -->\n"
+     "\t\t  </string>\n</dict>\n",
+     "{s:string=x &\r  y <\r   <!-- data, not a comment -->\r  \r;}"},
+    {"lines indented with blanks read like tab-indented ones",
+     "  <key>a</key>\n  <string>x</string>\n  <key>n</key>\n  <dict>\n    <key>b</key>\n"
+     "    <true/>\n  </dict>\n \t <key>l</key>\n\t  <array>\n    <integer>1</integer>\n"
+     "    <array/>\n  </array>\n  <key>c</key>\n  <string> y </string>\n  </dict>\n"
+     "\t<key>after the end</key>\n\t<string>not read</string>\n",
+     "{a:string=x;n:dict{b:boolean=true;};l:array{0:integer=1;1:array{};};c:string= y ;}"},
+    {"comment lines are skipped, one spread over several lines too",
+     "\t<!-- one line -->\n\t<key>a</key>\n  <!-- spread\n\t<key>b</key>\n\t<string>no</string>\n"
+     "  -->\n\t<string>x</string>\n<!-- a --> <!-- b -->  <key>c</key>\n\t<!---->\n"
+     "\t<true/>\n\t<key>l</key>\n\t<array>\n\t\t<!-- first -->\n\t\t<string>0</string>\n"
+     "\t\t<!-- between\n-->\n\t\t<string>1</string>\n\t<!-- before the end tag -->\n"
+     "\t</array>\n<!-- last --></dict>\n\t<key>after the end</key>\n\t<true/>\n",
+     "{a:string=x;c:boolean=true;l:array{0:string=0;1:string=1;};}"},
     {"a stream that ends early keeps what was read",
      "\t<key>a</key>\n\t<string>x</string>\n\t<key>n</key>\n\t<dict>\n\t\t<key>b</key>\n"
      "\t\t<integer>1</integer>\n",
@@ -151,6 +182,57 @@ TEST(PlistReadWriteTest, ReaderFormsAndQuirks) {
       EXPECT_FALSE(document.error) << document.errorMessage;
       EXPECT_EQ(describe(*document.root), c.expected);
     }
+  }
+}
+
+// Keys and values that hold markup, references or other characters that XML gives a meaning.
+TEST(PlistReadWriteTest, WriterEscapesMarkupAndEveryTextReadsBackAsItWas) {
+  TempDir dir;
+  plist document(dir / "x.plist");
+  plistDict& root = *document.root;
+  root.SetString("p<w&d>", "p<w&d> \"'");
+  root.AddArray("a&b");
+  root.child("a&b")->AppendData("<&>");
+  EXPECT_EQ(writtenLines(root),
+            "\t<key>p&lt;w&amp;d&gt;</key>\n\t<string>p&lt;w&amp;d&gt; \"'</string>\n"
+            "\t<key>a&amp;b</key>\n\t<array>\n\t\t<data>\n\t\t&lt;&amp;&gt;\n\t\t</data>\n"
+            "\t</array>\n");
+
+  const std::string texts[] = {"p<w&d",
+                               "&amp;",
+                               "&amp;lt;",
+                               "&#38;",
+                               "</string>",
+                               "a</key>",
+                               "</dict>",
+                               "<!-- not a comment -->",
+                               "  leading and trailing blanks  ",
+                               "a > b < c & d",
+                               "\"double\" and 'single'",
+                               "B\xC3\xBC"
+                               "cher \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80",
+                               "&",
+                               ""};
+  const auto file = dir / "texts.plist";
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::filesystem::remove(file);
+    {
+      plist written(file);
+      written.root->SetString("before", "b");
+      written.root->SetString("value", text);
+      if (!text.empty()) {
+        written.root->SetString(text, "as a key");
+      }
+      written.root->SetString("after", "a");
+      written.Save();
+      ASSERT_FALSE(written.error) << written.errorMessage;
+    }
+    plist reread(file);
+    EXPECT_FALSE(reread.error) << reread.errorMessage;
+    EXPECT_EQ(describe(*reread.root), "{before:string=b;value:string=" + text + ";" +
+                                          (text.empty() ? "" : text + ":string=as a key;") +
+                                          "after:string=a;}");
   }
 }
 
