@@ -14,8 +14,10 @@ namespace vt {
 // The system address book: the user's vCard files, read once when the book is taken.
 //
 // Every "*.vcf" file (any letter case) directly in the folder is read, in file-name order, one or
-// more cards per file (see readVCards for what a card needs). A missing folder, or one without
-// such files, is an empty book. The book does not notice later changes to the files.
+// more cards per file (see readVCards for what a card needs). Only regular files (or links to
+// them) are read; a FIFO, a device or a folder of that name is left out, so taking the book never
+// waits. A missing folder, or one without such files, is an empty book. The book does not notice
+// later changes to the files.
 class AddressBook {
  public:
   // Reads the cards of one folder.
@@ -25,8 +27,8 @@ class AddressBook {
   static std::shared_ptr<AddressBook> openUserBook();
   static std::filesystem::path userFolder();
 
-  // The persons one of whose card's property values contains the text, ignoring letter case
-  // (Unicode case folding), in file order; each person once. Empty text matches nobody: a
+  // The persons one of whose card's decoded property values contains the text, ignoring letter
+  // case (Unicode case folding), in file order; each person once. Empty text matches nobody: a
   // borrower without an identifier must not take the name of whoever is in the book.
   std::vector<Person> search(std::string_view text) const;
 

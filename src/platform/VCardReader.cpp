@@ -99,8 +99,8 @@ bool isInlineBinary(const Property& property) {
   return property.value.size() >= 5 && equalsIgnoreCase(property.value.substr(0, 5), "data:");
 }
 
-// Resolves the escapes of a value: \\ \, \; and \n or \N for a line feed. Any other backslash
-// stays as it is.
+// Resolves the escapes of a value: \\ \, \; \: and \n or \N for a line feed. Any other
+// backslash stays as it is. A Mac's address book escapes the colon in X-ABUID.
 std::string decode(std::string_view value) {
   std::string decoded;
   decoded.reserve(value.size());
@@ -111,7 +111,7 @@ std::string decode(std::string_view value) {
       continue;
     }
     const char next = value[i + 1];
-    if (next == '\\' || next == ',' || next == ';') {
+    if (next == '\\' || next == ',' || next == ';' || next == ':') {
       decoded += next;
       ++i;
     } else if (next == 'n' || next == 'N') {
@@ -144,11 +144,25 @@ bool namesVCard(const Property& property) {
   return equalsIgnoreCase(trim(property.value), "VCARD");
 }
 
+// A vCard 4.0 UID is often a URN; the identifier is the UUID it names.
+std::string withoutUuidUrn(std::string uid) {
+  constexpr std::string_view kUrn = "urn:uuid:";
+  if (uid.size() >= kUrn.size() &&
+      equalsIgnoreCase(std::string_view(uid).substr(0, kUrn.size()), kUrn)) {
+    uid.erase(0, kUrn.size());
+  }
+  return uid;
+}
+
 // A card being read, until its END tells whether it is complete.
 struct OpenCard {
   VCard card;
-  bool hasUid = false;
+  std::string abUid;  // the first non-empty X-ABUID
+  std::string uid;    // the first non-empty UID
   bool hasName = false;
+
+  // The Mac's own identifier when the card carries one, the UID otherwise.
+  std::string identifier() const { return abUid.empty() ? withoutUuidUrn(uid) : abUid; }
 };
 
 }  // namespace
@@ -169,15 +183,17 @@ std::vector<VCard> readVCards(std::string_view text) {
       continue;
     }
     if (property->name == "END" && namesVCard(*property)) {
-      if (open->hasUid && open->hasName) {
+      open->card.person.uniqueId = open->identifier();
+      if (!open->card.person.uniqueId.empty()) {
         cards.push_back(std::move(open->card));
       }
       open.reset();
       continue;
     }
-    if (property->name == "UID" && !open->hasUid) {
-      open->card.person.uniqueId = decode(property->value);
-      open->hasUid = !open->card.person.uniqueId.empty();
+    if (property->name == "X-ABUID" && open->abUid.empty()) {
+      open->abUid = decode(property->value);
+    } else if (property->name == "UID" && open->uid.empty()) {
+      open->uid = decode(property->value);
     } else if (property->name == "N" && !open->hasName) {
       std::vector<std::string> parts = components(property->value);
       open->card.person.lastName = parts[0];

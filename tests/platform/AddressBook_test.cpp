@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 
+#include "support/Contacts.h"
 #include "support/TempDir.h"
 
 namespace vt {
@@ -12,8 +16,8 @@ namespace {
 
 using People = std::vector<Person>;
 
-// A small contacts folder: several cards in one file, a CRLF file, a file of broken cards, and
-// files that are not read.
+// A small contacts folder: several cards in one file, a CRLF file, a file of broken cards, a
+// Mac's export, a vCard 4.0 file, and files that are not read.
 class AddressBookTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,6 +37,18 @@ class AddressBookTest : public ::testing::Test {
                     "BEGIN:VCARD\nUID:uid-no-name\nFN:Nameless\nEND:VCARD\n"
                     "BEGIN:VCARD\nN:Anonymous;Ann\nEND:VCARD\n"
                     "BEGIN:VCARD\nUID:uid-cut\nN:Cut;Carl\n");
+    contacts_.write("mac export.vcf",
+                    test::macCard({.n = "Johnson;Katherine;;;",
+                                   .abUid = "5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson",
+                                   .email = "katherine@example.org"}) +
+                        test::macCard({.n = "Vaughan;Dorothy;;;",
+                                       .uid = "D0D0D0D0-1111-4222-8333-444455556666",
+                                       .abUid = "9C8B7A65-4321-4ABC-9DEF-0123456789AB:ABPerson",
+                                       .email = "dorothy@example.org"}));
+    contacts_.write("v4.vcf",
+                    "BEGIN:VCARD\r\nVERSION:4.0\r\n"
+                    "UID:urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1\r\n"
+                    "FN:Alan Turing\r\nN:Turing;Alan;Mathison;;\r\nEND:VCARD\r\n");
     contacts_.write("upper.VCF", "BEGIN:VCARD\nUID:uid-upper\nN:Upper;Una\nEND:VCARD\n");
     contacts_.write("notes.txt", "BEGIN:VCARD\nUID:uid-txt\nN:Text;Tom\nEND:VCARD\n");
     contacts_.write("old/archived.vcf", "BEGIN:VCARD\nUID:uid-old\nN:Old;Olga\nEND:VCARD\n");
@@ -46,13 +62,19 @@ const Person kMary{"uid-mary", "Mary;Ann", "O'Brien, Jr."};
 const Person kJurgen{"uid-jurgen", "J\u00FCrgen", "M\u00FCller"};
 const Person kGrace{"uid-grace", "Grace", "Hopper"};
 const Person kUna{"uid-upper", "Una", "Upper"};
+const Person kNameless{"uid-no-name", "", ""};
+const Person kKatherine{"5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson", "Katherine", "Johnson"};
+const Person kDorothy{"9C8B7A65-4321-4ABC-9DEF-0123456789AB:ABPerson", "Dorothy", "Vaughan"};
+const Person kAlan{"4fbe8971-0bc3-424c-9c26-36c3e1eff6b1", "Alan", "Turing"};
 
 TEST_F(AddressBookTest, ReadsEveryCompleteCardOfTheVcfFilesOnly) {
   AddressBook book(contacts_.path());
-  EXPECT_EQ(book.size(), 5u);
-  for (const char* skipped : {"uid-no-name", "Anonymous", "uid-cut", "uid-txt", "uid-old"}) {
+  EXPECT_EQ(book.size(), 9u);
+  for (const char* skipped : {"Anonymous", "uid-cut", "uid-txt", "uid-old"}) {
     EXPECT_EQ(book.search(skipped), People()) << skipped;
   }
+  // A card without N is a person without names.
+  EXPECT_EQ(book.search("Nameless"), People({kNameless}));
 }
 
 TEST_F(AddressBookTest, SearchFindsTheCardsWithAValueThatContainsTheText) {
@@ -76,6 +98,19 @@ TEST_F(AddressBookTest, SearchFindsTheCardsWithAValueThatContainsTheText) {
       // Found twice: once as a UID, once in another card's note.
       {"uid-ada", {kAda, kJurgen}},
       {"uid-nobody", {}},
+      // A Mac's identifier, as the store names it: the unescaped X-ABUID, in any letter case.
+      {"5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson", {kKatherine}},
+      {"5ad380fd-b2de-4261-ba99-de1d1db52fbe:abperson", {kKatherine}},
+      {"9C8B7A65-4321-4ABC-9DEF-0123456789AB:ABPerson", {kDorothy}},
+      {"5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE\\:ABPerson", {}},
+      // The Mac card's UID is still one of its values, though not its identifier.
+      {"D0D0D0D0-1111", {kDorothy}},
+      {"DOROTHY@example", {kDorothy}},
+      // A vCard 4.0 UID: found with or without its URN prefix.
+      {"4FBE8971-0BC3-424C-9C26-36C3E1EFF6B1", {kAlan}},
+      {"urn:uuid:4fbe8971", {kAlan}},
+      // The Mac's folded photo data is no value either.
+      {"AYdpAAQAAAAB", {}},
       // Inline photo data, VERSION, BEGIN and END are no person's values.
       {"r3jhy2vib3bwzxi", {}},
       {"3.0", {}},
@@ -96,6 +131,29 @@ TEST(AddressBookFolderTest, AMissingFolderOrOneWithoutCardsIsAnEmptyBook) {
     EXPECT_EQ(book.size(), 0u) << folder;
     EXPECT_EQ(book.search("a"), People()) << folder;
   }
+}
+
+TEST(AddressBookFolderTest, OnlyRegularFilesAreRead) {
+  test::TempDir elsewhere;
+  const auto linkedCard =
+      elsewhere.write("linked.vcf", "BEGIN:VCARD\nUID:uid-linked\nN:Link;Lena\nEND:VCARD\n");
+  const auto fifo = elsewhere / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  test::TempDir contacts;
+  contacts.write("card.vcf", "BEGIN:VCARD\nUID:uid-plain\nN:Plain;Paul\nEND:VCARD\n");
+  contacts.write("folder.vcf/inner.vcf", "BEGIN:VCARD\nUID:uid-inner\nN:In;Ina\nEND:VCARD\n");
+  // Opening a FIFO for reading waits for a writer, and /dev/zero never ends: either would hold
+  // the start-up for good if it were read.
+  ASSERT_EQ(::mkfifo((contacts / "x.vcf").c_str(), 0600), 0);
+  std::filesystem::create_symlink(fifo, contacts / "pipe link.vcf");
+  std::filesystem::create_symlink("/dev/zero", contacts / "zero.vcf");
+  std::filesystem::create_symlink(linkedCard, contacts / "linked.vcf");
+
+  AddressBook book(contacts.path());
+  EXPECT_EQ(book.size(), 2u);
+  EXPECT_EQ(book.search("uid-"),
+            People({{"uid-plain", "Paul", "Plain"}, {"uid-linked", "Lena", "Link"}}));
 }
 
 // The environment is the process's: each case sets what it needs and puts it back.

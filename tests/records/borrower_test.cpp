@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/AddressBook.h"
 #include "platform/Errors.h"
 #include "records/SideTablesFixture.h"
+#include "support/Contacts.h"
 #include "support/TempDir.h"
 
 namespace vt::test {
@@ -178,6 +182,28 @@ TEST_F(BorrowerTest, TheFirstRefusedLoanStopsTheRestAndKeepsWhatCameBefore) {
   EXPECT_EQ(loans(), Rows({"ab-m|t-1|2009-01-01 10:00:00 +0100"}));
 }
 
+TEST(BorrowerFullNameTest, JoinsTheNamesWithOneBlankAndTrimsNothing) {
+  struct Case {
+    const char* first;
+    const char* last;
+    const char* full;
+  };
+  const Case cases[] = {
+      {"Ada", "Lovelace", "Ada Lovelace"},
+      {"", "Solo", " Solo"},
+      {"Solo", "", "Solo "},
+      {"", "", " "},
+      {" Ada ", "Lovelace\t", " Ada  Lovelace\t"},
+      {"Not found", "Not found", "Not found Not found"},
+  };
+  for (const Case& c : cases) {
+    borrower b;
+    b.FirstName = c.first;
+    b.LastName = c.last;
+    EXPECT_EQ(b.FullName(), c.full) << '"' << c.first << "\" + \"" << c.last << '"';
+  }
+}
+
 TEST(BorrowerWithoutConnectionTest, EveryDatabaseOperationRaisesAbsentObject) {
   modMain::ResetAll();
   borrower b;
@@ -186,22 +212,95 @@ TEST(BorrowerWithoutConnectionTest, EveryDatabaseOperationRaisesAbsentObject) {
   EXPECT_THROW(b.Save(), AbsentObjectError);
 }
 
+// A contacts folder as a user fills it: a few hand-written cards, the cards a Mac's Contacts
+// exported (the identifier in X-ABUID, with or without a UID, one card without N) and a vCard
+// 4.0 card with a URN as its UID.
+void writeContacts(const TempDir& contacts) {
+  contacts.write("friends.vcf",
+                 "BEGIN:VCARD\nVERSION:3.0\nUID:uid-ada\nN:Lovelace;Ada;;;\nEND:VCARD\n"
+                 "BEGIN:VCARD\nVERSION:3.0\nUID:uid-twin-1\nN:One;Twin;;;\nEND:VCARD\n"
+                 "BEGIN:VCARD\nVERSION:3.0\nUID:uid-other\nN:Two;Twin;;;\n"
+                 "NOTE:knows uid-twin-1\nEND:VCARD\n");
+  contacts.write("Exported from Contacts.vcf",
+                 macCard({.n = "Johnson;Katherine;;;",
+                          .abUid = "5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson",
+                          .email = "katherine@example.org"}) +
+                     macCard({.n = "Vaughan;Dorothy;;;",
+                              .uid = "D0D0D0D0-1111-4222-8333-444455556666",
+                              .abUid = "9C8B7A65-4321-4ABC-9DEF-0123456789AB:ABPerson",
+                              .email = "dorothy@example.org"}) +
+                     macCard({.n = "Solo;;;;",
+                              .abUid = "11111111-2222-4333-8444-555555555555:ABPerson",
+                              .email = "han@example.org"}) +
+                     macCard({.n = ";Solo;;;",
+                              .abUid = "66666666-7777-4888-9999-AAAAAAAAAAAA:ABPerson",
+                              .email = "first@example.org"}) +
+                     macCard({.abUid = "C0FFEE00-0000-4000-8000-000000000001:ABPerson",
+                              .email = "office@example.org"}));
+  contacts.write("alan.vcf",
+                 "BEGIN:VCARD\r\nVERSION:4.0\r\n"
+                 "UID:urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1\r\n"
+                 "FN:Alan Turing\r\nN:Turing;Alan;Mathison;;\r\nEND:VCARD\r\n");
+}
+
+// A person as the store names it and as the lookup should name it.
+struct Found {
+  const char* storeId;
+  const char* uniqueId;
+  const char* first;
+  const char* last;
+  const char* full;
+};
+
+// Store identifiers of persons whose cards a Mac's Contacts or a vCard 4.0 tool wrote.
+const Found kMacAndVersion4People[] = {
+    {"5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson",
+     "5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson", "Katherine", "Johnson", "Katherine Johnson"},
+    {"9C8B7A65-4321-4ABC-9DEF-0123456789AB:ABPerson",
+     "9C8B7A65-4321-4ABC-9DEF-0123456789AB:ABPerson", "Dorothy", "Vaughan", "Dorothy Vaughan"},
+    {"11111111-2222-4333-8444-555555555555:ABPerson",
+     "11111111-2222-4333-8444-555555555555:ABPerson", "", "Solo", " Solo"},
+    {"66666666-7777-4888-9999-AAAAAAAAAAAA:ABPerson",
+     "66666666-7777-4888-9999-AAAAAAAAAAAA:ABPerson", "Solo", "", "Solo "},
+    {"C0FFEE00-0000-4000-8000-000000000001:ABPerson",
+     "C0FFEE00-0000-4000-8000-000000000001:ABPerson", "", "", " "},
+    {"4fbe8971-0bc3-424c-9c26-36c3e1eff6b1", "4fbe8971-0bc3-424c-9c26-36c3e1eff6b1", "Alan",
+     "Turing", "Alan Turing"},
+};
+
 // The lookup of the names through the address book that the application took at start-up.
 class BorrowerGetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     modMain::ResetAll();
-    contacts_.write("friends.vcf",
-                    "BEGIN:VCARD\nVERSION:3.0\nUID:uid-ada\nN:Lovelace;Ada;;;\nEND:VCARD\n"
-                    "BEGIN:VCARD\nVERSION:3.0\nUID:uid-twin-1\nN:One;Twin;;;\nEND:VCARD\n"
-                    "BEGIN:VCARD\nVERSION:3.0\nUID:uid-other\nN:Two;Twin;;;\n"
-                    "NOTE:knows uid-twin-1\nEND:VCARD\n");
+    writeContacts(contacts_);
     modMain::ABBook = std::make_shared<AddressBook>(contacts_.path());
   }
   void TearDown() override { modMain::ResetAll(); }
 
   TempDir contacts_;
 };
+
+TEST_F(BorrowerGetTest, APersonOfAMacOrVersion4CardIsFoundByTheStoresIdentifier) {
+  std::vector<Found> cases(std::begin(kMacAndVersion4People), std::end(kMacAndVersion4People));
+  // The Mac's identifier in another letter case, as the search ignores it; and the bare UUID of
+  // a vCard 4.0 UID with its URN prefix still finds the card.
+  cases.push_back({"5ad380fd-b2de-4261-ba99-de1d1db52fbe:abperson",
+                   "5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson", "Katherine", "Johnson",
+                   "Katherine Johnson"});
+  cases.push_back({"urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1",
+                   "4fbe8971-0bc3-424c-9c26-36c3e1eff6b1", "Alan", "Turing", "Alan Turing"});
+  for (const Found& c : cases) {
+    SCOPED_TRACE(c.storeId);
+    borrower b;
+    b.Get(c.storeId);
+    EXPECT_EQ(b.ABRecord.size(), 1u);
+    EXPECT_EQ(b.ABUniqueID, c.uniqueId);
+    EXPECT_EQ(b.FirstName, c.first);
+    EXPECT_EQ(b.LastName, c.last);
+    EXPECT_EQ(b.FullName(), c.full);
+  }
+}
 
 TEST_F(BorrowerGetTest, OneMatchGivesTheCardsIdentifierAndNames) {
   borrower b;
@@ -240,6 +339,75 @@ TEST_F(BorrowerGetTest, NoAddressBookGivesNotFoundAndKeepsTheFormerMatches) {
   EXPECT_EQ(b.FullName(), "Not found Not found");
   ASSERT_EQ(b.ABRecord.size(), 1u);
   EXPECT_EQ(b.ABRecord.front().uniqueId, "uid-ada");
+}
+
+// Borrowers whose cards came from a Mac, exported twice through the direct export's calling order.
+class BorrowerFromAddressBookTest : public SideTablesTest {
+ protected:
+  void SetUp() override {
+    SideTablesTest::SetUp();
+    writeContacts(contacts_);
+    modMain::ABBook = std::make_shared<AddressBook>(contacts_.path());
+  }
+
+  // One export of every person: the names shown in the list, and each person's saved key.
+  std::vector<std::int32_t> exportAll(const std::string& dueDate) {
+    std::vector<std::int32_t> keys;
+    for (std::size_t i = 0; i < std::size(kMacAndVersion4People); ++i) {
+      const Found& person = kMacAndVersion4People[i];
+      SCOPED_TRACE(person.storeId);
+      borrower b;
+      b.Get(person.storeId);
+      b.LoadByUUID(person.storeId);
+      EXPECT_EQ(b.FullName(), person.full);
+      b.AddLoan(makeLoan("t-" + std::to_string(i), dueDate));
+      EXPECT_TRUE(b.Save()) << b.a_errormessage;
+      keys.push_back(b.ID);
+    }
+    commit();
+    return keys;
+  }
+
+  Rows expectedBorrowers(const std::vector<std::int32_t>& keys) const {
+    Rows rows;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const Found& person = kMacAndVersion4People[i];
+      rows.push_back(std::to_string(keys[i]) + "|" + person.storeId + "|" + person.first + "|" +
+                     person.last);
+    }
+    return rows;
+  }
+
+  Rows expectedLoans(const std::string& dueDate) const {
+    Rows rows;
+    for (std::size_t i = 0; i < std::size(kMacAndVersion4People); ++i) {
+      rows.push_back(std::string(kMacAndVersion4People[i].storeId) + "|t-" + std::to_string(i) +
+                     "|" + dueDate);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+
+  Rows borrowers() const {
+    return db().rows("SELECT id, abuniqueid, firstname, lastname FROM borrowers ORDER BY id");
+  }
+  Rows loans() const {
+    return db().rows(
+        "SELECT borrowerid, mediauuid, duedate FROM loans ORDER BY CAST(borrowerid AS BINARY)");
+  }
+
+  TempDir contacts_;
+};
+
+TEST_F(BorrowerFromAddressBookTest, IsSavedUnderTheStoresIdentifierAndUpdatedByTheNextExport) {
+  const std::vector<std::int32_t> first = exportAll("2009-03-01 12:00:00 +0100");
+  EXPECT_EQ(borrowers(), expectedBorrowers(first));
+  EXPECT_EQ(loans(), expectedLoans("2009-03-01 12:00:00 +0100"));
+
+  // The second export finds each row by the identifier: same keys, no second row, new loans.
+  EXPECT_EQ(exportAll("2010-04-02 12:00:00 +0200"), first);
+  EXPECT_EQ(borrowers(), expectedBorrowers(first));
+  EXPECT_EQ(loans(), expectedLoans("2010-04-02 12:00:00 +0200"));
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+
+// Address-book cards for tests, and how a person prints in a failed check.
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "platform/Person.h"
+
+namespace vt {
+
+// Failed comparisons show the person, not the bytes.
+inline void PrintTo(const Person& person, std::ostream* out) {
+  *out << "{\"" << person.uniqueId << "\", \"" << person.firstName << "\", \"" << person.lastName
+       << "\"}";
+}
+
+}  // namespace vt
+
+namespace vt::test {
+
+// The parts of a card that differ from one test person to the next.
+struct MacPerson {
+  std::optional<std::string> n{};      // the N value as written, e.g. "Hopper;Grace;;;"
+  std::optional<std::string> uid{};    // a UID line, when the card has one
+  std::optional<std::string> abUid{};  // the Mac's identifier, unescaped ("...:ABPerson")
+  std::string email = "someone@example.org";
+};
+
+// A card shaped like those a Mac's Contacts exports: vCard 3.0, CRLF line ends, grouped
+// properties with their X-ABLabel, a base64 photo folded over many lines, and the identifier in
+// X-ABUID (last, as the Mac writes it) with its colon escaped.
+inline std::string macCard(const MacPerson& person) {
+  std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nPRODID:-//Apple Inc.//Mac OS X 10.6.8//EN\r\n";
+  if (person.n) {
+    card += "N:" + *person.n + "\r\n";
+  }
+  card += "FN:Shown Name\r\nORG:Example Works;\r\n";
+  card += "item1.EMAIL;type=INTERNET;type=pref:" + person.email + "\r\n";
+  card += "item1.X-ABLabel:_$!<Other>!$_\r\n";
+  card += "item2.ADR;type=HOME;type=pref:;;1 Main St;Arlington;VA;22201;USA\r\n";
+  card += "item2.X-ABADR:us\r\n";
+  // Folded over many lines, each continuation line starting with a blank.
+  card += "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQAAAQABAAD/4QBARXhpZgAATU0AKgAAAAg\r\n";
+  for (int line = 0; line < 40; ++line) {
+    card += " AYdpAAQAAAABAAAAGgAAAAAAAqACAAQAAAABAAAAoKADAAQAAAABAAAAoAAAAAD/2wBDAAIBAQI\r\n";
+  }
+  card += " BAQICAgICAgICAwUDAwMDAwYEBAMFBwYHBwcGBwcICQsJCAgKCAcHCg0KCgsMDAwMBwkODw0MDgsM\r\n";
+  if (person.uid) {
+    card += "UID:" + *person.uid + "\r\n";
+  }
+  if (person.abUid) {
+    std::string escaped;
+    for (char c : *person.abUid) {
+      if (c == ':' || c == ',' || c == ';' || c == '\\') {
+        escaped += '\\';
+      }
+      escaped += c;
+    }
+    card += "X-ABUID:" + escaped + "\r\n";
+  }
+  card += "END:VCARD\r\n";
+  return card;
+}
+
+}  // namespace vt::test
