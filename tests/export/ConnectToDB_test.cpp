@@ -340,9 +340,9 @@ TEST_F(ConnectToDBTest, ATitlesTableWithPatternCharactersIsFoundByTheNextRun) {
     EXPECT_TRUE(window->ConnectToDB()) << name;
     EXPECT_TRUE(dialogs->shown.empty()) << name << ": the table is found again";
     EXPECT_EQ(statuses, kSideTableStatuses) << name;
-    const auto shown = fresh.rows("SHOW TABLES");
+    const auto present = fresh.rows("SHOW TABLES");
     EXPECT_EQ(
-        std::set<std::string>(shown.begin(), shown.end()),
+        std::set<std::string>(present.begin(), present.end()),
         (std::set<std::string>{"borrowers", "loans", name, "shelftitles", "shelves", "titles"}))
         << name;
   }
