@@ -122,10 +122,16 @@ bool Window1::ConnectToDB() {
   return false;
 }
 
+// The name is compared with "=", not LIKE, so "%", "_" and a backslash in it are plain characters,
+// in every SQL mode. The server compares it as it compares table names, and reports the name as
+// it keeps it: in lower case where it ignores letter case, which the comparison below allows.
 bool Window1::TableExists(const std::string& name) {
   vt::MySqlConnection& db = modMain::mysql();
-  auto tables = vt::require(db.Select("SHOW TABLES LIKE '" + db.escape(name) + "'"),
-                            "The tables of the database cannot be listed: " + db.errorMessage());
+  auto tables = vt::require(
+      db.Select("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"
+                " AND TABLE_NAME = '" +
+                db.escape(name) + "'"),
+      "The tables of the database cannot be listed: " + db.errorMessage());
   if (tables->atEnd()) {
     return false;
   }

@@ -43,7 +43,8 @@ constexpr const char* kTitlesColumns[] = {
     "`AmazonUserRating` VARCHAR(5) ,",
     "`CurrentPrice` VARCHAR(10) ,",
     "`systemCreated` VARCHAR(20) ,",
-    "`MediaType` VARCHAR(10) NOT NULL) COMMENT =  'Created by Velumtide';",
+    "`MediaType` VARCHAR(10) NOT NULL) COMMENT =  'Created by Velumtide' CHARACTER SET utf8mb4"
+    " COLLATE utf8mb4_general_ci;",
 };
 
 constexpr const char* kUpgradeClauses[] = {
@@ -94,21 +95,24 @@ std::string upgradeTitlesTable(const std::string& databaseName, const std::strin
 const char* const kCreateShelves =
     "CREATE TABLE IF NOT EXISTS `shelves` (`id` int(11) NOT NULL auto_increment,`shelfname`"
     " varchar(255) default NULL,`uuid` varchar(50) default NULL,PRIMARY KEY  (`id`))  COMMENT ="
-    "  'Created by Velumtide';";
+    "  'Created by Velumtide' CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;";
 
 const char* const kCreateShelfTitles =
     "CREATE TABLE IF NOT EXISTS `shelftitles` (`shelfuuid` varchar(50) default NULL,`shelfid`"
     " int(11) default NULL,`titleuuid` varchar(50) default NULL, KEY `IDX1`"
-    " (`shelfuuid`,`titleuuid`))  COMMENT =  'Created by Velumtide';";
+    " (`shelfuuid`,`titleuuid`))  COMMENT =  'Created by Velumtide' CHARACTER SET utf8mb4"
+    " COLLATE utf8mb4_general_ci;";
 
 const char* const kCreateBorrowers =
     "CREATE TABLE IF NOT EXISTS `borrowers` (`id` int(11) NOT NULL auto_increment PRIMARY"
     " KEY,`abuniqueid` varchar(100) NOT NULL default '',`firstname` varchar(100) NOT NULL"
-    " default '',`lastname` varchar(100) NOT NULL default '' ) COMMENT='Created by Velumtide';";
+    " default '',`lastname` varchar(100) NOT NULL default '' ) COMMENT='Created by Velumtide'"
+    " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;";
 
 const char* const kCreateLoans =
     "CREATE TABLE IF NOT EXISTS `loans` (`id` int(11) NOT NULL auto_increment PRIMARY"
     " KEY,`borrowerid` varchar(100) NOT NULL default '',`mediauuid` varchar(50) NOT NULL"
-    " default '',`duedate` varchar(32) NOT NULL default '') COMMENT='Created by Velumtide';";
+    " default '',`duedate` varchar(32) NOT NULL default '') COMMENT='Created by Velumtide'"
+    " CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;";
 
 }  // namespace vt::schema

@@ -3,7 +3,9 @@
 #include <string>
 
 // The statements that create and upgrade the export's MySQL schema. Database and table names go
-// between backquotes with every backquote in them doubled.
+// between backquotes with every backquote in them doubled. Every table is created in utf8mb4 with
+// utf8mb4_general_ci, so it holds four-byte characters also inside a database whose default
+// character set is another one.
 namespace vt::schema {
 
 // CREATE DATABASE in utf8mb4, the character set the connection speaks.

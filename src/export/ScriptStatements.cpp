@@ -38,6 +38,15 @@ void appendEscaped(std::string& out, std::string_view value) {
   out.append(value, start, std::string_view::npos);
 }
 
+// The values are written with backslash escapes, which a session in NO_BACKSLASH_ESCAPES mode
+// would store as they stand. This statement takes that mode out of the replaying session's
+// sql_mode and keeps the rest; the line itself holds no backslash, so it reads alike in either
+// mode, and the mariadb client reads the session's mode again after each statement, so it splits
+// the lines after this one as the server reads them.
+constexpr const char* kBackslashEscapesOn =
+    "SET SESSION sql_mode=TRIM(BOTH ',' FROM REPLACE(CONCAT(',',@@sql_mode,','),"
+    "',NO_BACKSLASH_ESCAPES,',','));";
+
 constexpr const char* kTitlesInsertHead =
     "(ID,asin,author,categories,comments,features,upc,listprice,mediumimageurl,smallimageurl,"
     "largeimageurl,numberofitems,publisher,rating,releasedate,title,url,uuid,systemCreated,"
@@ -59,18 +68,21 @@ std::vector<std::string> schemaLines(const std::string& database, const std::str
   // them; the other three tables differ from its statements in blanks only.
   return {
       "SET NAMES utf8mb4;",
+      kBackslashEscapesOn,
       schema::createDatabase(database),
       "USE `" + quotedName(database) + "`;",
       schema::createTitlesTable(database, titlesTable),
       "CREATE TABLE IF NOT EXISTS `shelves` (`id` int(11) NOT NULL auto_increment,`shelfname` "
       "varchar(255) default NULL,`uuid` varchar(50) default NULL,PRIMARY KEY  (`id`)) "
-      "COMMENT='Created by Velumtide';",
+      "COMMENT='Created by Velumtide' CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;",
       "CREATE TABLE IF NOT EXISTS `shelftitles` (`shelfuuid` varchar(50) default NULL,`shelfid` "
       "int(11) default NULL,`titleuuid` varchar(50) default NULL,KEY `IDX1` "
-      "(`shelfuuid`,`titleuuid`)) COMMENT='Created by Velumtide';",
+      "(`shelfuuid`,`titleuuid`)) COMMENT='Created by Velumtide' CHARACTER SET utf8mb4 COLLATE "
+      "utf8mb4_general_ci;",
       "CREATE TABLE IF NOT EXISTS `borrowers` (`id` int(11) NOT NULL auto_increment PRIMARY "
       "KEY,`abuniqueid` varchar(100) NOT NULL default '',`firstname` varchar(100) NOT NULL "
-      "default '',`lastname` varchar(100) NOT NULL default '') COMMENT='Created by Velumtide';",
+      "default '',`lastname` varchar(100) NOT NULL default '') COMMENT='Created by Velumtide' "
+      "CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;",
       schema::kCreateLoans,
   };
 }

@@ -15,7 +15,8 @@ namespace vt::script {
 // result holds no line break.
 std::string escapeValue(std::string_view value);
 
-// The schema section: the connection's character set, the database, USE, and the five tables.
+// The schema section: the connection's character set, backslash escapes turned on for the
+// session, the database, USE, and the five tables.
 std::vector<std::string> schemaLines(const std::string& database, const std::string& titlesTable);
 
 // The values of one titles line, named after their columns, as the store holds them.

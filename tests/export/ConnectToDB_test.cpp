@@ -8,8 +8,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "export/SchemaStatements.h"
+#include "export/ThrowawayServer.h"
 #include "platform/Text.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
@@ -261,18 +263,124 @@ TEST_F(ConnectToDBTest, OnlyTheMissingSideTablesAreCreated) {
   EXPECT_TRUE(dialogs->shown.empty());
 }
 
-TEST_F(ConnectToDBTest, TableExistsComparesTheNameAndSendsItAsAnEscapedValue) {
+// A session mode of the export's connection: what is added to the server's default sql_mode.
+struct SessionMode {
+  const char* name;
+  const char* addedModes;
+};
+
+void PrintTo(const SessionMode& mode, std::ostream* out) {
+  *out << mode.name;
+}
+
+class TableExistsTest : public ConnectToDBTest, public testing::WithParamInterface<SessionMode> {};
+
+TEST_P(TableExistsTest, MatchesTheNameExactlyAndSendsItAsAnEscapedValue) {
   VT_REQUIRE_MYSQL();
   useServer(db.name());
-  createTables("o'brien", {"shelves", "shelftitles", "borrowers", "loans"});
-  modMain::mysqlTable = "o'brien";
+  createTables("titles", {"shelves", "shelftitles", "borrowers", "loans"});
+  for (const char* name : {"ti_les", "t%", "a\\b", "o'brien"}) {
+    db.exec(schema::createTitlesTable(db.name(), name));
+  }
   ASSERT_TRUE(window->ConnectToDB());
-  EXPECT_TRUE(statuses.empty());
-  EXPECT_TRUE(window->TableExists("o'brien"));
-  EXPECT_TRUE(window->TableExists("shelves"));
-  EXPECT_FALSE(window->TableExists("o'brie"));
-  EXPECT_FALSE(window->TableExists("x' OR '1'='1"));
-  EXPECT_FALSE(modMain::mysql().error());
+  modMain::mysql().Execute(std::string("SET SESSION sql_mode=CONCAT(@@sql_mode, '") +
+                           GetParam().addedModes + "')");
+  ASSERT_FALSE(modMain::mysql().error()) << modMain::mysql().errorMessage();
+
+  const std::pair<std::string, bool> cases[] = {
+      {"titles", true},
+      {"shelves", true},
+      {"ti_les", true},
+      {"t%", true},
+      {"a\\b", true},
+      {"o'brien", true},
+      // Names that a LIKE pattern made of them would match in another table.
+      {"titl_s", false},
+      {"t_", false},
+      {"%", false},
+      {"a_b", false},
+      {"ab", false},
+      {"a\\\\b", false},
+      {"o'brie", false},
+      {"x' OR '1'='1", false},
+      // On a server that keeps table names as given, other letter case is another table.
+      {"TITLES", false},
+  };
+  for (const auto& [name, exists] : cases) {
+    EXPECT_EQ(window->TableExists(name), exists) << name;
+    EXPECT_FALSE(modMain::mysql().error()) << name << ": " << modMain::mysql().errorMessage();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SqlModes, TableExistsTest,
+                         testing::Values(SessionMode{"Default", ""},
+                                         SessionMode{"NoBackslashEscapes", ",NO_BACKSLASH_ESCAPES"},
+                                         SessionMode{"Ansi", ",ANSI"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConnectToDBTest, ATitlesTableWithPatternCharactersIsFoundByTheNextRun) {
+  VT_REQUIRE_MYSQL();
+  // Each beside a "titles" table, which a pattern made of the name would match as well.
+  for (const std::string name : {"ti_les", "t%", "a\\b", "titl_s"}) {
+    TestDatabase fresh;
+    fresh.exec(schema::createTitlesTable(fresh.name(), "titles"));
+    useServer(fresh.name());
+    modMain::mysqlTable = name;
+    statuses.clear();
+    dialogs->shown.clear();
+    dialogs->answers = {true};
+    ASSERT_TRUE(window->ConnectToDB()) << name;
+    EXPECT_EQ(dialogs->shown, Strings{"question: The specified table does not exist. Do you want "
+                                      "to try to create it?"})
+        << name;
+    EXPECT_EQ(statuses, Strings{"Status: Titles table created OK."}) << name;
+
+    statuses.clear();
+    dialogs->shown.clear();
+    EXPECT_TRUE(window->ConnectToDB()) << name;
+    EXPECT_TRUE(dialogs->shown.empty()) << name << ": the table is found again";
+    EXPECT_EQ(statuses, kSideTableStatuses) << name;
+    const auto present = fresh.rows("SHOW TABLES");
+    EXPECT_EQ(
+        std::set<std::string>(present.begin(), present.end()),
+        (std::set<std::string>{"borrowers", "loans", name, "shelftitles", "shelves", "titles"}))
+        << name;
+  }
+}
+
+TEST_F(ConnectToDBTest, ATableTheServerNamesInOtherLetterCaseStillCounts) {
+  // A server that ignores the letter case of table names keeps them in lower case.
+  ThrowawayServer server({"--lower-case-table-names=1"});
+  ASSERT_TRUE(server.started()) << server.failure();
+  MySqlConnection setup;
+  setup.host = "127.0.0.1";
+  setup.port = server.port();
+  setup.userName = "vellumtide";
+  ASSERT_TRUE(setup.Connect()) << setup.errorMessage();
+  for (const std::string& statement :
+       {std::string("CREATE DATABASE `Library`"), schema::createTitlesTable("Library", "Titles"),
+        std::string("USE `Library`"), std::string(schema::kCreateShelves),
+        std::string(schema::kCreateShelfTitles), std::string(schema::kCreateBorrowers),
+        std::string(schema::kCreateLoans)}) {
+    setup.Execute(statement);
+    ASSERT_FALSE(setup.error()) << statement << "\n" << setup.errorMessage();
+  }
+
+  modMain::mysqlHostName = "127.0.0.1";
+  modMain::mysqlPort = server.port();
+  modMain::mysqlUser = "vellumtide";
+  modMain::mysqlPass = "any";
+  modMain::mysqlDBName = "Library";
+  modMain::mysqlTable = "Titles";
+  EXPECT_TRUE(window->ConnectToDB());
+  EXPECT_TRUE(dialogs->shown.empty()) << testing::PrintToString(dialogs->shown);
+  EXPECT_TRUE(statuses.empty()) << testing::PrintToString(statuses);
+
+  const std::pair<std::string, bool> cases[] = {
+      {"Titles", true}, {"TITLES", true}, {"titles", true}, {"Shelves", true}, {"Titl_s", false}};
+  for (const auto& [name, exists] : cases) {
+    EXPECT_EQ(window->TableExists(name), exists) << name;
+  }
 }
 
 TEST_F(ConnectToDBTest, ConnectionFailuresNameTheServerLibrarysText) {

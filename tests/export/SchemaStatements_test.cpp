@@ -1,5 +1,6 @@
 // The schema statements go out exactly as the server has always been sent them, apart from the
-// utf8mb4 character set, the wider due date and the doubled backquotes in names.
+// utf8mb4 character set of the database and of every table, the wider due date and the doubled
+// backquotes in names.
 #include "export/SchemaStatements.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,8 @@ TEST(SchemaStatementsTest, EveryStatementCharacterForCharacter) {
        "`myInfoPlayedOrRead` VARCHAR(5) ,`myInfoPurchaseDate` VARCHAR(20) ,"
        "`myInfoPurchasePrice` VARCHAR(20) ,`myInfoRating` VARCHAR(5) ,`AmazonUserRating` "
        "VARCHAR(5) ,`CurrentPrice` VARCHAR(10) ,`systemCreated` VARCHAR(20) ,`MediaType` "
-       "VARCHAR(10) NOT NULL) COMMENT =  'Created by Velumtide';"},
+       "VARCHAR(10) NOT NULL) COMMENT =  'Created by Velumtide' CHARACTER SET utf8mb4 COLLATE "
+       "utf8mb4_general_ci;"},
       {upgradeTitlesTable("d`l", "t`s"),
        "ALTER TABLE `d``l`.`t``s` ADD `Description` TEXT NULL, ADD `Platform` VARCHAR(50) NULL,"
        " ADD `myInfoAssociatedURL` VARCHAR(255)  NULL, ADD `myInfoCondition` VARCHAR(50)  NULL,"
@@ -39,19 +41,22 @@ TEST(SchemaStatementsTest, EveryStatementCharacterForCharacter) {
       {kCreateShelves,
        "CREATE TABLE IF NOT EXISTS `shelves` (`id` int(11) NOT NULL auto_increment,`shelfname` "
        "varchar(255) default NULL,`uuid` varchar(50) default NULL,PRIMARY KEY  (`id`))  "
-       "COMMENT =  'Created by Velumtide';"},
+       "COMMENT =  'Created by Velumtide' CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;"},
       {kCreateShelfTitles,
        "CREATE TABLE IF NOT EXISTS `shelftitles` (`shelfuuid` varchar(50) default NULL,`shelfid` "
        "int(11) default NULL,`titleuuid` varchar(50) default NULL, KEY `IDX1` "
-       "(`shelfuuid`,`titleuuid`))  COMMENT =  'Created by Velumtide';"},
+       "(`shelfuuid`,`titleuuid`))  COMMENT =  'Created by Velumtide' CHARACTER SET utf8mb4 "
+       "COLLATE utf8mb4_general_ci;"},
       {kCreateBorrowers,
        "CREATE TABLE IF NOT EXISTS `borrowers` (`id` int(11) NOT NULL auto_increment PRIMARY "
        "KEY,`abuniqueid` varchar(100) NOT NULL default '',`firstname` varchar(100) NOT NULL "
-       "default '',`lastname` varchar(100) NOT NULL default '' ) COMMENT='Created by Velumtide';"},
+       "default '',`lastname` varchar(100) NOT NULL default '' ) COMMENT='Created by Velumtide' "
+       "CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;"},
       {kCreateLoans,
        "CREATE TABLE IF NOT EXISTS `loans` (`id` int(11) NOT NULL auto_increment PRIMARY "
        "KEY,`borrowerid` varchar(100) NOT NULL default '',`mediauuid` varchar(50) NOT NULL "
-       "default '',`duedate` varchar(32) NOT NULL default '') COMMENT='Created by Velumtide';"},
+       "default '',`duedate` varchar(32) NOT NULL default '') COMMENT='Created by Velumtide' "
+       "CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;"},
   };
   for (const auto& [statement, expected] : cases) {
     EXPECT_EQ(statement, expected);

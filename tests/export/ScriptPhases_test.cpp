@@ -178,8 +178,8 @@ TEST_F(ScriptPhasesTest, TitlesOfEachChosenTypeWithCaptionsListAndCount) {
       titleLineFor("Music", "Kind of Blue", "T-BLUE"),
   };
   EXPECT_EQ(lines, concat(script::schemaLines("library", "titles"), titles));
-  EXPECT_NE(lines[10].find("'Quirks: O''Neil \\\\ \"Café\" \xF0\x9F\x93\x9A'"), std::string::npos);
-  EXPECT_NE(lines[10].find("'Line one\\r\\nLine two'"), std::string::npos);
+  EXPECT_NE(lines[11].find("'Quirks: O''Neil \\\\ \"Café\" \xF0\x9F\x93\x9A'"), std::string::npos);
+  EXPECT_NE(lines[11].find("'Line one\\r\\nLine two'"), std::string::npos);
 
   EXPECT_EQ(statuses, (std::vector<std::string>{
                           "Status: Processing Books...",
@@ -237,9 +237,9 @@ TEST_F(ScriptPhasesTest, ShelvesThenBorrowersThenTitlesInTheScriptsOrder) {
       titleLineFor("Music", "Kind of Blue", "T-BLUE"),
   };
   EXPECT_EQ(lines, concat(script::schemaLines("library", "titles"), sections));
-  EXPECT_EQ(lines[8],
+  EXPECT_EQ(lines[9],
             "insert into `shelves` (ID,shelfname,uuid)  values (NULL,'Empty','S-EMPTY');");
-  EXPECT_EQ(lines[15],
+  EXPECT_EQ(lines[16],
             "INSERT INTO `loans` (borrowerid, mediauuid, duedate) VALUES "
             "('ABCD-1234:ABPerson','2','233000000');");
 
@@ -354,7 +354,7 @@ TEST_F(ScriptPhasesTest, AStoreThatCannotBeReadEndsTheRunAndTheNextRunWorks) {
     dialogs->files = {scriptFile()};
     window->DoMakeScript();
     EXPECT_EQ(statuses.back(), "Status: Done. 3 processed.");
-    EXPECT_EQ(linesOf(readFile(scriptFile())).size(), 8u + 3u);
+    EXPECT_EQ(linesOf(readFile(scriptFile())).size(), 9u + 3u);
   }
 }
 
@@ -402,20 +402,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "Status: Processing shelves... 2",
                  true,
                  {"Status: Processing shelves... 2", "Status: Shelf processing complete!"},
-                 8 + 1},
+                 9 + 1},
         // Schema, the shelves section, the first borrower with its two loans.
         StopCase{"Borrowers",
                  "Status: Processing borrowers and loans... 2",
                  true,
                  {"Status: Processing borrowers and loans... 2",
                   "Status: Borrower and loan processing complete!"},
-                 8 + 5 + 4},
+                 9 + 5 + 4},
         // Schema, the shelves section, the first book.
         StopCase{"Books",
                  "Status: Processing Books... 2",
                  false,
                  {"Status: Processing Books... 2", "Status: Book processing complete!"},
-                 8 + 5 + 1}),
+                 9 + 5 + 1}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptPhasesTest, CreationTimesAreLocalWallClockTime) {

@@ -1,5 +1,7 @@
-// The script against a real server: the mariadb client replays it into a fresh database, and
-// every table then holds what Export to DB writes for the same store.
+// The script against a real server: the mariadb client replays it into a fresh database, in a
+// session of the server's default SQL mode or one that reads backslashes as plain characters,
+// and every table then holds what Export to DB writes for the same store. Both exports create
+// tables that hold four-byte characters inside a latin1 database too.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -42,26 +44,67 @@ constexpr const char* kBorrowersQuery =
 constexpr const char* kLoansQuery =
     "SELECT borrowerid, mediauuid, duedate FROM loans ORDER BY borrowerid, duedate";
 
+// A session mode of the replaying client: what is added to the server's default sql_mode.
+struct SessionMode {
+  const char* name;
+  std::string addedModes;
+};
+
+void PrintTo(const SessionMode& mode, std::ostream* out) {
+  *out << mode.name;
+}
+
+// Every character that a MySQL string literal escapes, and a four-byte one.
+constexpr char kTrickyNotesText[] =
+    "tab\there\rcarriage\nline feed, back\\slash\\, nul \0 byte, ctrl-z \x1a, quote ' \\' \\n "
+    "end \xF0\x9F\x98\x80";
+const std::string kTrickyNotes(kTrickyNotesText, sizeof kTrickyNotesText - 1);
+const std::string kTrickyShelf = "Kid's \\ Room\nUpstairs \xF0\x9F\x93\x9A\\";
+
 class ScriptReplayTest : public EngineFixture {
  protected:
-  // Runs the mariadb client on the script; its password comes from a private option file.
-  void replay(const std::filesystem::path& script) {
+  // Runs the mariadb client on the script, its session in the server's default mode plus
+  // addedModes; the password comes from a private option file.
+  void replay(const std::filesystem::path& script, const std::string& addedModes = "") {
+    const std::string command = client(addedModes) + " < '" + script.string() + "' 2> '" +
+                                (dir / "client.err").string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir / "client.err");
+  }
+
+  // The SQL mode that a client session of replay() starts in.
+  std::string clientSessionMode(const std::string& addedModes) {
+    const std::string command = client(addedModes) + " -N -e 'SELECT @@SESSION.sql_mode' > '" +
+                                (dir / "mode.out").string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return readFile(dir / "mode.out");
+  }
+
+ private:
+  std::string client(const std::string& addedModes) {
     const auto settings = *mySqlSettings();
-    const auto options =
-        dir.write("client.cnf",
-                  "[client]\nhost=" + settings.host + "\nport=" + std::to_string(settings.port) +
-                      "\nuser=" + settings.user + "\npassword=" + settings.password + "\n");
+    std::string options = "[client]\nhost=" + settings.host +
+                          "\nport=" + std::to_string(settings.port) + "\nuser=" + settings.user +
+                          "\npassword=" + settings.password + "\n";
+    if (!addedModes.empty()) {
+      options += "init-command=SET SESSION sql_mode=CONCAT(@@sql_mode, '" + addedModes + "')\n";
+    }
+    const auto file = dir.write("client.cnf", options);
     std::filesystem::permissions(
-        options, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    const auto errors = dir / "client.err";
-    const std::string command = "mariadb --defaults-file='" + options.string() + "' < '" +
-                                script.string() + "' 2> '" + errors.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << readFile(errors);
+        file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    return "mariadb --defaults-file='" + file.string() + "'";
   }
 };
 
-TEST_F(ScriptReplayTest, TheReplayedScriptHoldsWhatExportToDbWrites) {
+class ScriptReplayModeTest : public ScriptReplayTest,
+                             public testing::WithParamInterface<SessionMode> {};
+
+TEST_P(ScriptReplayModeTest, TheReplayedScriptHoldsWhatExportToDbWrites) {
   VT_REQUIRE_MYSQL();
+  const std::string& addedModes = GetParam().addedModes;
+  if (!addedModes.empty()) {
+    EXPECT_NE(clientSessionMode(addedModes).find("NO_BACKSLASH_ESCAPES"), std::string::npos)
+        << "the replaying session reads backslashes as plain characters";
+  }
   TimeZoneGuard zone("Europe/Berlin");
 
   StoreBuilder store;
@@ -100,10 +143,10 @@ TEST_F(ScriptReplayTest, TheReplayedScriptHoldsWhatExportToDbWrites) {
                                      .created = 0.0,
                                      .currentValue = "7",
                                      .location = "Shelf 'A'",
-                                     .notes = "tab\there\rcarriage, back\\slash, ctrl-z \x1a end",
+                                     .notes = kTrickyNotes,
                                      .description = "HTML \\n literal \xE2\x82\xAC"});
   const int game = store.addTitle({.type = "VideoGame", .title = "Game", .created = 1.0e8});
-  store.addShelf("Kid's Room", "S-KIDS", {plain, tricky});
+  store.addShelf(kTrickyShelf, "S-KIDS", {plain, tricky});
   store.addShelf("Empty \\ shelf", "S-EMPTY");
   const int known = store.addPerson("ABCD-1234:ABPerson");
   const int unknown = store.addPerson("ZZZZ-9999:ABPerson");
@@ -112,8 +155,8 @@ TEST_F(ScriptReplayTest, TheReplayedScriptHoldsWhatExportToDbWrites) {
   store.addLoan(unknown, tricky, 235000000.0);
   useLibrary(store.write(dir / "Library.sqlite"));
   dir.write("contacts/people.vcf",
-            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ABCD-1234:ABPerson\r\nN:O'Brien;Seán;;;\r\n"
-            "FN:Seán O'Brien\r\nEND:VCARD\r\n");
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ABCD-1234:ABPerson\r\nN:O'Brien \\\\ Jr\\n"
+            "Sr;Seán \xF0\x9F\x93\x9A;;;\r\nFN:Seán O'Brien\r\nEND:VCARD\r\n");
   modMain::ABBook = std::make_shared<AddressBook>(dir / "contacts");
   modMain::blExportBooks = modMain::blExportMovies = modMain::blExportGames = true;
   modMain::blExportShelves = modMain::blExportLoans = true;
@@ -137,7 +180,7 @@ TEST_F(ScriptReplayTest, TheReplayedScriptHoldsWhatExportToDbWrites) {
   dialogs->files.push_back(script);
   window->DoMakeScript();
   ASSERT_EQ(statuses.back(), "Status: Done. 3 processed.");
-  replay(script);
+  replay(script, addedModes);
 
   EXPECT_EQ(replayed.rows(titlesQuery(true)), direct.rows(titlesQuery(false)));
   EXPECT_EQ(replayed.rows(kShelvesQuery), direct.rows(kShelvesQuery));
@@ -167,9 +210,90 @@ TEST_F(ScriptReplayTest, TheReplayedScriptHoldsWhatExportToDbWrites) {
   EXPECT_EQ(replayed.scalar("SELECT Author FROM titles WHERE UUID = '" + trickyUuid + "'"),
             "Line one\r\nLine two");
   EXPECT_EQ(replayed.scalar("SELECT myInfoNotes FROM titles WHERE UUID = '" + trickyUuid + "'"),
-            "tab\there\rcarriage, back\\slash, ctrl-z \x1a end");
+            kTrickyNotes);
+  EXPECT_EQ(replayed.rows("SELECT shelfname FROM shelves WHERE uuid = 'S-KIDS'"),
+            std::vector<std::string>{kTrickyShelf});
+  EXPECT_EQ(replayed.rows("SELECT firstname, lastname FROM borrowers WHERE abuniqueid = "
+                          "'ABCD-1234:ABPerson'"),
+            std::vector<std::string>{"Seán \xF0\x9F\x93\x9A|O'Brien \\ Jr\nSr"});
   EXPECT_EQ(replayed.scalar("SELECT COUNT(*) FROM shelftitles WHERE shelfid IS NULL"), "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(SqlModes, ScriptReplayModeTest,
+                         testing::Values(SessionMode{"Default", ""},
+                                         SessionMode{"NoBackslashEscapes", ",NO_BACKSLASH_ESCAPES"},
+                                         SessionMode{"AnsiNoBackslashEscapes",
+                                                     ",ANSI,NO_BACKSLASH_ESCAPES"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Which export fills the latin1 database.
+enum class Export { ToDB, Script };
+
+class Latin1DatabaseTest : public ScriptReplayTest, public testing::WithParamInterface<Export> {};
+
+TEST_P(Latin1DatabaseTest, TheCreatedTablesHoldFourByteCharacters) {
+  VT_REQUIRE_MYSQL();
+  const std::string books = "Books \xF0\x9F\x93\x9A";
+  StoreBuilder store;
+  const int title = store.addTitle({.type = "Book", .title = books, .created = 232000000.0});
+  store.addShelf("Shelf \xF0\x9F\xA6\x84", "S-1", {title});
+  const int person = store.addPerson("ABCD-1234:ABPerson");
+  store.addLoan(person, title, 233000000.0);
+  useLibrary(store.write(dir / "Library.sqlite"));
+  dir.write("contacts/people.vcf",
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:ABCD-1234:ABPerson\r\nN:Smith "
+            "\xF0\x9F\x98\x80;Ann \xF0\x9F\x8C\x8D;;;\r\nEND:VCARD\r\n");
+  modMain::ABBook = std::make_shared<AddressBook>(dir / "contacts");
+  modMain::blExportBooks = true;
+  modMain::blExportShelves = modMain::blExportLoans = true;
+
+  TestDatabase latin1;
+  latin1.exec("ALTER DATABASE `" + latin1.name() +
+              "` CHARACTER SET latin1 COLLATE latin1_swedish_ci");
+  useServer(latin1.name());
+  if (GetParam() == Export::ToDB) {
+    // The first run creates the titles table alone; the next one the side tables.
+    window->control<QCheckBox>("cbShelves").setChecked(false);
+    window->control<QCheckBox>("cbLoans").setChecked(false);
+    dialogs->answers.push_back(true);
+    window->DoExport();
+    EXPECT_EQ(dialogs->questions, std::vector<std::string>{"The specified table does not exist. "
+                                                           "Do you want to try to create it?"});
+    window->control<QCheckBox>("cbShelves").setChecked(true);
+    window->control<QCheckBox>("cbLoans").setChecked(true);
+    window->DoExport();
+  } else {
+    const auto script = dir / "Vellumtide.sql";
+    dialogs->files.push_back(script);
+    window->DoMakeScript();
+    replay(script);
+  }
+  ASSERT_EQ(statuses.back(), "Status: Done. 1 processed.")
+      << testing::PrintToString(dialogs->shown);
+  EXPECT_TRUE(dialogs->messages.empty()) << testing::PrintToString(dialogs->messages);
+
+  EXPECT_EQ(latin1.rows("SELECT TABLE_NAME, TABLE_COLLATION FROM information_schema.TABLES WHERE "
+                        "TABLE_SCHEMA = DATABASE() ORDER BY TABLE_NAME"),
+            (std::vector<std::string>{"borrowers|utf8mb4_general_ci", "loans|utf8mb4_general_ci",
+                                      "shelftitles|utf8mb4_general_ci",
+                                      "shelves|utf8mb4_general_ci", "titles|utf8mb4_general_ci"}));
+  EXPECT_EQ(latin1.scalar("SELECT DEFAULT_CHARACTER_SET_NAME FROM information_schema.SCHEMATA "
+                          "WHERE SCHEMA_NAME = DATABASE()"),
+            "latin1")
+      << "the database itself is left as it is";
+  EXPECT_EQ(latin1.rows("SELECT Title FROM titles"), std::vector<std::string>{books});
+  EXPECT_EQ(latin1.rows("SELECT shelfname FROM shelves"),
+            std::vector<std::string>{"Shelf \xF0\x9F\xA6\x84"});
+  EXPECT_EQ(latin1.rows("SELECT firstname, lastname FROM borrowers"),
+            std::vector<std::string>{"Ann \xF0\x9F\x8C\x8D|Smith \xF0\x9F\x98\x80"});
+  EXPECT_EQ(latin1.scalar("SELECT COUNT(*) FROM loans"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Exports, Latin1DatabaseTest, testing::Values(Export::ToDB, Export::Script),
+                         [](const auto& info) {
+                           return std::string(info.param == Export::ToDB ? "ExportToDB"
+                                                                         : "MakeScript");
+                         });
 
 }  // namespace
 }  // namespace vt::test

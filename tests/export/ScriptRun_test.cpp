@@ -77,10 +77,10 @@ TEST_F(ScriptRunTest, SchemaSectionWritesOneLinePerStatementEndingInALineFeed) {
   window->CreateDBScript();
 
   const auto lines = script::schemaLines("my db", "books");
-  ASSERT_EQ(lines.size(), 8u);
+  ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(text->str(), joinedLines(lines));
   EXPECT_EQ(lines[0], "SET NAMES utf8mb4;");
-  EXPECT_EQ(lines[2], "USE `my db`;");
+  EXPECT_EQ(lines[3], "USE `my db`;");
   EXPECT_EQ(window->scriptsql, lines.back());
 }
 

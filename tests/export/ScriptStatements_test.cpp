@@ -34,9 +34,11 @@ TEST(ScriptStatementsTest, EscapesValuesAsMySqlReadsStringLiterals) {
   }
 }
 
-TEST(ScriptStatementsTest, SchemaIsEightLinesWithTheScriptsOwnSpacing) {
+TEST(ScriptStatementsTest, SchemaIsNineLinesWithTheScriptsOwnSpacing) {
   const std::vector<std::string> expected = {
       "SET NAMES utf8mb4;",
+      "SET SESSION sql_mode=TRIM(BOTH ',' FROM "
+      "REPLACE(CONCAT(',',@@sql_mode,','),',NO_BACKSLASH_ESCAPES,',','));",
       "CREATE DATABASE IF NOT EXISTS `library` CHARACTER SET utf8mb4 COLLATE "
       "utf8mb4_general_ci;",
       "USE `library`;",
@@ -53,30 +55,33 @@ TEST(ScriptStatementsTest, SchemaIsEightLinesWithTheScriptsOwnSpacing) {
       "VARCHAR(5) ,`myInfoPurchaseDate` VARCHAR(20) ,`myInfoPurchasePrice` VARCHAR(20) "
       ",`myInfoRating` VARCHAR(5) ,`AmazonUserRating` VARCHAR(5) ,`CurrentPrice` VARCHAR(10) "
       ",`systemCreated` VARCHAR(20) ,`MediaType` VARCHAR(10) NOT NULL) COMMENT =  'Created by "
-      "Velumtide';",
+      "Velumtide' CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;",
       "CREATE TABLE IF NOT EXISTS `shelves` (`id` int(11) NOT NULL auto_increment,`shelfname` "
       "varchar(255) default NULL,`uuid` varchar(50) default NULL,PRIMARY KEY  (`id`)) "
-      "COMMENT='Created by Velumtide';",
+      "COMMENT='Created by Velumtide' CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;",
       "CREATE TABLE IF NOT EXISTS `shelftitles` (`shelfuuid` varchar(50) default NULL,`shelfid` "
       "int(11) default NULL,`titleuuid` varchar(50) default NULL,KEY `IDX1` "
-      "(`shelfuuid`,`titleuuid`)) COMMENT='Created by Velumtide';",
+      "(`shelfuuid`,`titleuuid`)) COMMENT='Created by Velumtide' CHARACTER SET utf8mb4 COLLATE "
+      "utf8mb4_general_ci;",
       "CREATE TABLE IF NOT EXISTS `borrowers` (`id` int(11) NOT NULL auto_increment PRIMARY "
       "KEY,`abuniqueid` varchar(100) NOT NULL default '',`firstname` varchar(100) NOT NULL "
-      "default '',`lastname` varchar(100) NOT NULL default '') COMMENT='Created by Velumtide';",
+      "default '',`lastname` varchar(100) NOT NULL default '') COMMENT='Created by Velumtide' "
+      "CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;",
       "CREATE TABLE IF NOT EXISTS `loans` (`id` int(11) NOT NULL auto_increment PRIMARY "
       "KEY,`borrowerid` varchar(100) NOT NULL default '',`mediauuid` varchar(50) NOT NULL "
-      "default '',`duedate` varchar(32) NOT NULL default '') COMMENT='Created by Velumtide';",
+      "default '',`duedate` varchar(32) NOT NULL default '') COMMENT='Created by Velumtide' "
+      "CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;",
   };
   EXPECT_EQ(schemaLines("library", "titles"), expected);
 }
 
 TEST(ScriptStatementsTest, NamesHaveTheirBackquotesDoubled) {
   const auto lines = schemaLines("my`db", "ti`tles");
-  EXPECT_EQ(lines[1],
+  EXPECT_EQ(lines[2],
             "CREATE DATABASE IF NOT EXISTS `my``db` CHARACTER SET utf8mb4 COLLATE "
             "utf8mb4_general_ci;");
-  EXPECT_EQ(lines[2], "USE `my``db`;");
-  EXPECT_EQ(lines[3].rfind("CREATE TABLE IF NOT EXISTS `my``db`.`ti``tles` (`ID` INT", 0), 0u);
+  EXPECT_EQ(lines[3], "USE `my``db`;");
+  EXPECT_EQ(lines[4].rfind("CREATE TABLE IF NOT EXISTS `my``db`.`ti``tles` (`ID` INT", 0), 0u);
   EXPECT_EQ(titleLine("ti`tles", {}).rfind("insert into `ti``tles` (ID,asin,", 0), 0u);
 }
 

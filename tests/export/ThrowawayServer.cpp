@@ -1,0 +1,143 @@
+#include "export/ThrowawayServer.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "records/MySqlConnection.h"
+
+extern char** environ;
+
+namespace vt::test {
+
+namespace {
+
+constexpr int kAttempts = 5;
+// How long a start or a stop may take before it counts as failed: far above the second or two
+// either takes, and only reached when something is wrong.
+constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+
+// A port on 127.0.0.1 that was free a moment ago.
+int freePort() {
+  const int socketHandle = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(socketHandle, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::getsockname(socketHandle, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(socketHandle);
+  return ntohs(address.sin_port);
+}
+
+std::string serverProgram() {
+  for (const char* candidate : {"/usr/sbin/mariadbd", "/usr/bin/mariadbd", "/usr/sbin/mysqld"}) {
+    if (::access(candidate, X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return "mariadbd";  // looked up on PATH
+}
+
+bool answers(int port) {
+  MySqlConnection connection;
+  connection.port = port;
+  connection.host = "127.0.0.1";
+  connection.userName = "probe";
+  return connection.Connect();
+}
+
+}  // namespace
+
+ThrowawayServer::ThrowawayServer(const std::vector<std::string>& options) {
+  std::filesystem::create_directories(dir_ / "data");
+  for (int attempt = 0; attempt < kAttempts && !started(); ++attempt) {
+    startOn(freePort(), options);
+  }
+}
+
+ThrowawayServer::~ThrowawayServer() {
+  stop();
+}
+
+bool ThrowawayServer::startOn(int port, const std::vector<std::string>& options) {
+  std::vector<std::string> arguments = {serverProgram(),
+                                        "--no-defaults",
+                                        "--user=root",
+                                        "--datadir=" + (dir_ / "data").string(),
+                                        "--socket=" + (dir_ / "sock").string(),
+                                        "--pid-file=" + (dir_ / "server.pid").string(),
+                                        "--log-error=" + (dir_ / "error.log").string(),
+                                        "--bind-address=127.0.0.1",
+                                        "--port=" + std::to_string(port),
+                                        "--skip-grant-tables",
+                                        "--skip-log-bin",
+                                        "--innodb-buffer-pool-size=32M"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) {
+    argv.push_back(argument.data());
+  }
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    failure_ = "cannot run " + arguments[0] + ": " + std::strerror(spawned);
+    return false;
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      failure_ = "the server ended at start-up:\n" + readFile(dir_ / "error.log");
+      return false;  // the port may have been taken meanwhile: the caller tries another
+    }
+    if (answers(port)) {
+      pid_ = pid;
+      port_ = port;
+      return true;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  pid_ = pid;
+  stop();
+  failure_ = "the server did not answer in time";
+  return false;
+}
+
+void ThrowawayServer::stop() {
+  if (pid_ <= 0) {
+    return;
+  }
+  ::kill(pid_, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  int status = 0;
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  pid_ = -1;
+}
+
+}  // namespace vt::test
