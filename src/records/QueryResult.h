@@ -10,7 +10,9 @@ namespace vt {
 
 // Rows of a query, read forward from the first row. Fields are found by name without regard to
 // letter case; a select item written table.column without an alias answers to its bare column
-// name. Values are text (NULL reads as empty text); a blob's text is its exact bytes.
+// name. Values are text (NULL reads as empty text); a blob's text is its exact bytes. Moving to
+// a row and counting the rows read on demand where the result does: a row that cannot be read
+// is an error of the result's source (a StoreReadError for the library store), never its end.
 class QueryResult {
  public:
   virtual ~QueryResult() = default;
