@@ -175,10 +175,9 @@ class StoreResult final : public QueryResult {
   std::int64_t rowCount_ = -1;
 };
 
-// Whether a statement that did not prepare failed on the file itself rather than on what the
-// file holds: "no such table" and "file is not a database" say the file is no store of the
-// kind the statement expects; anything else (a damaged page, an I/O error, a lock) is a read
-// error.
+// Whether a statement that did not prepare failed because the file could not be read. "no such
+// table" and "file is not a database" say that the file is no store the statement fits;
+// anything else (a damaged page, an I/O error, a lock that does not clear) is a read error.
 bool isReadFailure(int status) {
   return status != SQLITE_ERROR && status != SQLITE_NOTADB;
 }
