@@ -31,7 +31,9 @@ bool libraryFileExists();
 
 // Runs a statement on the open store connection (modMain). A store that cannot run it is not
 // a Delicious Library 2 store, or lacks a table or column the statement needs: that is an
-// AbsentObjectError whose message names the file and what is missing.
+// AbsentObjectError whose message names the file and what is missing. A store that cannot be
+// read (a damaged page, an I/O error, a lock that does not clear) raises StoreReadError, here
+// or while the result's rows are counted or walked; both end the run.
 std::shared_ptr<QueryResult> select(const char* statement,
                                     const std::vector<std::string>& values = {});
 

@@ -37,6 +37,8 @@ void MediaItem::CopyImageUUID() {
 void MediaItem::copyCoverImageTo(const std::string& fileName) const {
   vt::StoreConnection& store =
       *vt::require(modMain::deliciousSQLLiteDB, "There is no library store connection");
+  // No image table or no row means no image; a store that cannot be read raises its error
+  // instead (StoreReadError), so a damaged page never passes for a title without a cover.
   auto result = store.Select(kCoverImageStatement, {CoverImage});
   if (!result || result->rowCount() == 0) {
     return;

@@ -10,7 +10,9 @@ namespace vt {
 
 // Rows of a query, read forward from the first row. Fields are found by name without regard to
 // letter case; a select item written table.column without an alias answers to its bare column
-// name. Values are text (NULL reads as empty text); a blob's text is its exact bytes.
+// name. Values are text (NULL reads as empty text); a blob's text is its exact bytes. A result
+// that reads its rows as they are asked for (the library store's) raises an error when a row
+// cannot be read (StoreReadError) in moveNext, moveFirst and rowCount; that is never its end.
 class QueryResult {
  public:
   virtual ~QueryResult() = default;

@@ -2,9 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+#include <system_error>
 #include <unordered_map>
-
-#include "platform/Errors.h"
 
 namespace vt {
 
@@ -13,7 +13,7 @@ namespace vt {
 // prepared once per connection. The database closes when the cache and every result are gone.
 class StatementCache {
  public:
-  explicit StatementCache(sqlite3* db) : db_(db) {}
+  StatementCache(sqlite3* db, std::filesystem::path file) : db_(db), file_(std::move(file)) {}
   ~StatementCache() {
     for (auto& [text, statements] : idle_) {
       for (sqlite3_stmt* statement : statements) {
@@ -26,6 +26,11 @@ class StatementCache {
   StatementCache& operator=(const StatementCache&) = delete;
 
   sqlite3* db() const { return db_; }
+
+  // The error of the last call that failed on this database, naming the file.
+  StoreReadError readError() const {
+    return StoreReadError(file_.string() + " could not be read: " + sqlite3_errmsg(db_));
+  }
 
   // An idle statement of that text, or a newly prepared one; none when it cannot be prepared.
   sqlite3_stmt* take(const std::string& text) {
@@ -52,27 +57,45 @@ class StatementCache {
 
  private:
   sqlite3* db_;
+  std::filesystem::path file_;
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
 };
 
 namespace {
 
+// A statement taken from the cache for one result. It goes back when the result goes, also
+// when building the result fails.
+class StatementLease {
+ public:
+  StatementLease(std::shared_ptr<StatementCache> cache, std::string text, sqlite3_stmt* statement)
+      : cache_(std::move(cache)), text_(std::move(text)), statement_(statement) {}
+  ~StatementLease() { cache_->giveBack(text_, statement_); }
+  StatementLease(const StatementLease&) = delete;
+  StatementLease& operator=(const StatementLease&) = delete;
+
+  sqlite3_stmt* get() const { return statement_; }
+  const StatementCache& cache() const { return *cache_; }
+
+ private:
+  std::shared_ptr<StatementCache> cache_;  // keeps the connection open while the result lives
+  std::string text_;
+  sqlite3_stmt* statement_;
+};
+
 // Rows are stepped one at a time, so a large store is never held in memory whole. The row
-// count is found by a separate pass over the same statement.
+// count is found by a separate pass over the same statement. Every step either gives a row,
+// ends the rows, or raises the store's error: a damaged page is never the end of the data.
 class StoreResult final : public QueryResult {
  public:
   StoreResult(std::shared_ptr<StatementCache> cache, std::string text, sqlite3_stmt* statement)
-      : cache_(std::move(cache)), text_(std::move(text)), statement_(statement) {
-    const int count = sqlite3_column_count(statement_);
+      : statement_(std::move(cache), std::move(text), statement) {
+    const int count = sqlite3_column_count(statement_.get());
     for (int i = 0; i < count; ++i) {
-      const char* name = sqlite3_column_name(statement_, i);
+      const char* name = sqlite3_column_name(statement_.get(), i);
       columns_.emplace_back(name != nullptr ? name : "");
     }
     step();
   }
-  ~StoreResult() override { cache_->giveBack(text_, statement_); }
-  StoreResult(const StoreResult&) = delete;
-  StoreResult& operator=(const StoreResult&) = delete;
 
   bool atEnd() const override { return !hasRow_; }
 
@@ -83,25 +106,18 @@ class StoreResult final : public QueryResult {
     }
   }
 
-  void moveFirst() override {
-    sqlite3_reset(statement_);
-    position_ = 0;
-    step();
-  }
+  void moveFirst() override { restart(); }
 
   std::int64_t rowCount() override {
     if (rowCount_ < 0) {
       const std::int64_t current = position_;
       const bool wasAtEnd = !hasRow_;
-      sqlite3_reset(statement_);
       std::int64_t count = 0;
-      while (sqlite3_step(statement_) == SQLITE_ROW) {
+      for (restart(); hasRow_; step()) {
         ++count;
       }
       rowCount_ = count;
-      sqlite3_reset(statement_);
-      position_ = 0;
-      step();
+      restart();
       while (hasRow_ && position_ < current) {
         ++position_;
         step();
@@ -120,7 +136,7 @@ class StoreResult final : public QueryResult {
     if (!hasRow_ || index0 < 0 || index0 >= columnCount()) {
       return std::nullopt;
     }
-    sqlite3_stmt* s = statement_;
+    sqlite3_stmt* s = statement_.get();
     switch (sqlite3_column_type(s, index0)) {
       case SQLITE_NULL:
         return std::nullopt;
@@ -138,21 +154,60 @@ class StoreResult final : public QueryResult {
   }
 
  private:
-  void step() { hasRow_ = sqlite3_step(statement_) == SQLITE_ROW; }
+  void step() {
+    const int status = sqlite3_step(statement_.get());
+    hasRow_ = status == SQLITE_ROW;
+    if (status != SQLITE_ROW && status != SQLITE_DONE) {
+      throw statement_.cache().readError();
+    }
+  }
 
-  std::shared_ptr<StatementCache> cache_;  // keeps the connection open while the result lives
-  std::string text_;
-  sqlite3_stmt* statement_;
+  void restart() {
+    sqlite3_reset(statement_.get());
+    position_ = 0;
+    step();
+  }
+
+  StatementLease statement_;
   std::vector<std::string> columns_;
   bool hasRow_ = false;
   std::int64_t position_ = 0;
   std::int64_t rowCount_ = -1;
 };
 
+// Whether a statement that did not prepare failed because the file could not be read. "no such
+// table" and "file is not a database" say that the file is no store the statement fits;
+// anything else (a damaged page, an I/O error, a lock that does not clear) is a read error.
+bool isReadFailure(int status) {
+  return status != SQLITE_ERROR && status != SQLITE_NOTADB;
+}
+
+// Why a path is not opened as a store; nothing for a regular file. Opening a FIFO would wait
+// for a writer, and a device is no store.
+std::optional<std::string> whyNotOpened(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_type type = fs::status(file, error).type();
+  if (type == fs::file_type::regular) {
+    return std::nullopt;
+  }
+  if (type == fs::file_type::not_found) {
+    return file.string() + " does not exist";
+  }
+  if (error) {
+    return file.string() + ": " + error.message();
+  }
+  return file.string() + " is not a regular file";
+}
+
 }  // namespace
 
 bool StoreConnection::Connect() {
   db_.reset();
+  if (auto reason = whyNotOpened(databaseFile)) {
+    errorMessage_ = std::move(*reason);
+    return false;
+  }
   sqlite3* raw = nullptr;
   const int status = sqlite3_open_v2(databaseFile.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
   if (status != SQLITE_OK) {
@@ -160,9 +215,9 @@ bool StoreConnection::Connect() {
     sqlite3_close_v2(raw);
     return false;
   }
-  sqlite3_busy_timeout(raw, 2000);
+  sqlite3_busy_timeout(raw, static_cast<int>(busyTimeout.count()));
   errorMessage_.clear();
-  db_ = std::make_shared<StatementCache>(raw);
+  db_ = std::make_shared<StatementCache>(raw, databaseFile);
   return true;
 }
 
@@ -174,6 +229,9 @@ std::shared_ptr<QueryResult> StoreConnection::Select(const std::string& statemen
   }
   sqlite3_stmt* prepared = db_->take(statement);
   if (prepared == nullptr) {
+    if (isReadFailure(sqlite3_errcode(db_->db()))) {
+      throw db_->readError();
+    }
     errorMessage_ = sqlite3_errmsg(db_->db());
     return nullptr;
   }

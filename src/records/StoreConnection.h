@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,14 @@ namespace vt {
 
 class StatementCache;
 
+// The store file could not be read: a damaged page, an I/O error, or a lock that another
+// program holds past the busy timeout. The message names the file and SQLite's error. It ends
+// the run like any other error that escapes it; it never reads as "no more rows".
+class StoreReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A read-only connection to a Delicious Library store (SQLite). Values that a statement needs
 // are bound as parameters ("?"), never spliced into its text. Releasing the last reference
 // closes it; results still held keep the file open until they are released too.
@@ -23,13 +33,19 @@ class StoreConnection {
   StoreConnection& operator=(const StoreConnection&) = delete;
 
   std::filesystem::path databaseFile;
+  // How long a read waits for a lock that another program holds on the file before it fails.
+  // Set before Connect.
+  std::chrono::milliseconds busyTimeout{2000};
 
-  // Opens databaseFile read-only; false when it cannot be opened.
+  // Opens databaseFile read-only; false when it cannot be opened. Only a regular file (or a
+  // link to one) is opened: a FIFO or a device would block in open() or is no store.
   bool Connect();
   bool isConnected() const { return db_ != nullptr; }
 
   // The rows of a statement, each parameter bound as text in order; nothing when the statement
-  // cannot run (errorMessage() then says why, such as "no such table: ZLOAN").
+  // cannot run on this file (errorMessage() then says why, such as "no such table: ZLOAN" or
+  // "file is not a database"). A file that cannot be read is a StoreReadError, here or while
+  // the result's rows are read or counted.
   std::shared_ptr<QueryResult> Select(const std::string& statement,
                                       const std::vector<std::string>& parameters = {});
 

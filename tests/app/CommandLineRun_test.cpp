@@ -192,23 +192,50 @@ TEST_F(CommandLineRunTest, AMissingDatabaseIsNotCreatedWithoutAnAnswer) {
       "0");
 }
 
-TEST_F(CommandLineRunTest, AFileThatIsNoStoreEndsWithOneWithoutTheLastLineOrSaving) {
+// A file that is no store, and a store of 3,000 titles with a damaged page in its titles
+// table: the run ends at the error, exits with 1, and neither writes the last line nor saves.
+TEST_F(CommandLineRunTest, AStoreThatCannotBeReadEndsWithOneWithoutTheLastLineOrSaving) {
   VT_REQUIRE_MYSQL();
   TestDatabase database;
   vt::test::createExportSchema(database);
-  const fs::path notAStore = dir.write("notes.sqlite", "just some text, not a database\n");
-  writeSettings(notAStore, database.name());
-  const std::string settingsBefore = readFile(settingsFile());
+  const auto damagedStore = [this] {
+    vt::test::StoreBuilder store;
+    for (int i = 1; i <= 3000; ++i) {
+      store.addTitle(
+          {.type = i % 2 == 0 ? "Book" : "Movie", .title = "Title " + std::to_string(i)});
+    }
+    const fs::path file = store.write(dir / "damaged.sqlite");
+    const auto pages = vt::test::pagesOf(file, "ZABSTRACTAMAZONATTRIBUTESHOLDER");
+    vt::test::damagePage(file, pages.leaves.at(pages.leaves.size() / 2));
+    return file;
+  };
+  struct Case {
+    const char* name;
+    fs::path library;
+    const char* sqliteError;
+  };
+  const Case cases[] = {
+      {"no store", dir.write("notes.sqlite", "just some text, not a database\n"),
+       "file is not a database"},
+      {"damaged page", damagedStore(), "database disk image is malformed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeSettings(c.library, database.name());
+    const std::string settingsBefore = readFile(settingsFile());
 
-  const Outcome outcome = run({"--cmd"});
+    const Outcome outcome = run({"--cmd"});
 
-  EXPECT_EQ(outcome.exitCode, 1) << outcome.standardError;
-  const auto& err = outcome.standardError;
-  EXPECT_NE(err.find("Vellumtide: Starting Export...\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("Vellumtide: Error: "), std::string::npos) << err;
-  EXPECT_NE(err.find(notAStore.string()), std::string::npos) << "names the file\n" << err;
-  EXPECT_EQ(err.find("Vellumtide: Done."), std::string::npos) << err;
-  EXPECT_EQ(readFile(settingsFile()), settingsBefore) << "the settings are not saved";
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.standardError;
+    const auto& err = outcome.standardError;
+    EXPECT_NE(err.find("Vellumtide: Starting Export...\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("Vellumtide: Error: "), std::string::npos) << err;
+    EXPECT_NE(err.find(c.library.string()), std::string::npos) << "names the file\n" << err;
+    EXPECT_NE(err.find(c.sqliteError), std::string::npos) << err;
+    EXPECT_EQ(err.find("Vellumtide: Done."), std::string::npos) << err;
+    EXPECT_EQ(readFile(settingsFile()), settingsBefore) << "the settings are not saved";
+    EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM titles"), "0");
+  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
-// A library file that is not a Delicious Library 2 store ends the run with an error that names
-// the file and what is missing; the phase it stopped commits nothing, and the next run works.
+// A library file that is not a Delicious Library 2 store, or that cannot be read, ends the run
+// with an error that names the file and what is wrong; the phase it stopped commits nothing, and
+// the next run works. A library path that is no regular file is never opened.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <memory>
+
 #include "export/ExportRunFixture.h"
 #include "platform/Errors.h"
+#include "support/WatchedFifo.h"
 
 namespace vt::test {
 namespace {
@@ -121,6 +125,175 @@ TEST_F(StoreErrorsTest, WhatThePhaseWroteBeforeTheErrorIsRolledBack) {
   modMain::mysql().Commit();
   EXPECT_EQ(db.rows("SELECT UUID FROM titles"), Strings{"UUID-M"})
       << "the Movie phase committed; the Book phase's first title did not stay";
+}
+
+// A damaged page of the store, and the phases that meet it.
+struct DamageCase {
+  const char* name;
+  const char* btree;       // the table or index whose page is overwritten
+  bool middleLeaf;         // one of its middle leaf pages; otherwise its root page
+  const char* phase;       // "titles", "titles and covers", "shelves" or "loans"
+  const char* statusStem;  // how every status of that phase starts, in both runs
+  bool rowsBeforeTheError;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// The library that every case damages: 3,000 books, each with a description, the first five
+// with covers and on loan to one of two borrowers, and a shelf holding every book.
+const std::filesystem::path& pristineLibrary() {
+  static const auto folder = std::make_unique<TempDir>();
+  static const std::filesystem::path file = [] {
+    StoreBuilder store;
+    std::vector<int> books;
+    for (int i = 1; i <= 3000; ++i) {
+      char title[16];
+      std::snprintf(title, sizeof title, "Book %04d", i);
+      books.push_back(store.addTitle(
+          {.type = "Book",
+           .title = title,
+           .description = std::string("<p>The description of ") + title + "</p>",
+           .cover = i <= 5 ? std::optional<std::string>("\xFF\xD8 cover") : std::nullopt}));
+    }
+    store.addShelf("Everything", "SHELF-ALL", books);
+    const int reader = store.addPerson("reader:ABPerson");
+    const int friendPk = store.addPerson("friend:ABPerson");
+    for (int i = 1; i <= 5; ++i) {
+      store.addLoan(i % 2 == 0 ? reader : friendPk, books[i - 1], 233000000.0 + i);
+    }
+    return store.write(*folder / "Library.sqlite");
+  }();
+  return file;
+}
+
+class DamagedStoreTest : public StoreErrorsTest, public testing::WithParamInterface<DamageCase> {
+ protected:
+  // A copy of the library with the case's page overwritten.
+  std::filesystem::path damagedCopy() {
+    const DamageCase& c = GetParam();
+    const auto file = dir / "Library.sqlite";
+    std::filesystem::copy_file(pristineLibrary(), file);
+    const StorePages pages = pagesOf(file, c.btree);
+    if (c.middleLeaf) {
+      EXPECT_GT(pages.leaves.size(), 2u) << c.btree << " spans several leaves";
+    }
+    damagePage(file, c.middleLeaf ? pages.leaves[pages.leaves.size() / 2] : pages.root);
+    return file;
+  }
+
+  void choosePhase() {
+    const std::string phase = GetParam().phase;
+    clearFlags();
+    checkShelves(phase == "shelves");
+    checkLoans(phase == "loans");
+    modMain::blExportShelves = phase == "shelves";
+    modMain::blExportLoans = phase == "loans";
+    modMain::blExportBooks = phase.starts_with("titles");
+    modMain::blExportImages = phase == "titles and covers";
+    std::filesystem::create_directories(dir / "covers");
+    modMain::ImageExportDir = dir / "covers";
+  }
+
+  // Runs one of the two runs; it must end with the store's read error for the file.
+  template <class Run>
+  void expectTheRunEndsWithTheReadError(const std::filesystem::path& file, Run run) {
+    statuses.clear();
+    try {
+      run();
+      ADD_FAILURE() << "the run ended without an error";
+    } catch (const StoreReadError& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+      EXPECT_NE(message.find("malformed"), std::string::npos) << "SQLite's error: " << message;
+    }
+    EXPECT_FALSE(window->runInProgress());
+    ASSERT_FALSE(statuses.empty());
+    for (const std::string& status : statuses) {
+      EXPECT_FALSE(status.starts_with("Status: Done")) << status;
+      EXPECT_EQ(status.find("complete!"), std::string::npos) << status;
+    }
+    EXPECT_TRUE(statuses.back().starts_with(GetParam().statusStem)) << statuses.back();
+    EXPECT_EQ(statuses.size() > 1, GetParam().rowsBeforeTheError)
+        << "rows of the phase went through before the damaged page";
+  }
+};
+
+TEST_P(DamagedStoreTest, BothRunsEndWithTheErrorAndStoreNothing) {
+  VT_REQUIRE_MYSQL();
+  const auto file = damagedCopy();
+  useLibrary(file);
+  choosePhase();
+
+  expectTheRunEndsWithTheReadError(file, [this] { window->DoExport(); });
+  for (const char* table : {"titles", "shelves", "shelftitles", "borrowers", "loans"}) {
+    EXPECT_EQ(count(table), "0") << table << ": the phase's rows are rolled back";
+  }
+
+  const auto script = dir / "Library.sql";
+  dialogs->files = {script};
+  expectTheRunEndsWithTheReadError(file, [this] { window->DoMakeScript(); });
+  EXPECT_EQ(window->exportText, nullptr) << "the script file is closed";
+  EXPECT_NE(readFile(script).find("CREATE TABLE"), std::string::npos) << "the schema came first";
+
+  expectTheNextRunWorks();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, DamagedStoreTest,
+    testing::Values(
+        DamageCase{"Titles", "ZABSTRACTAMAZONATTRIBUTESHOLDER", true, "titles",
+                   "Status: Processing Book", false},
+        DamageCase{"Descriptions", "ZRICHTEXTCONTAINER", true, "titles", "Status: Processing Book",
+                   true},
+        DamageCase{"DescriptionIndex", "ZRICHTEXTCONTAINER_ZAMAZONPERCOUNTRYCACHEENTRY1_INDEX",
+                   true, "titles", "Status: Processing Book", true},
+        DamageCase{"CoverImages", "ZLAZYCOVERIMAGEDATA", false, "titles and covers",
+                   "Status: Processing Book", false},
+        DamageCase{"Shelves", "ZSHELF", false, "shelves", "Status: Processing shelves", false},
+        DamageCase{"ShelfEntries", "Z_6SHELVES", true, "shelves", "Status: Processing shelves",
+                   false},
+        DamageCase{"TitlesOfAShelf", "ZABSTRACTAMAZONATTRIBUTESHOLDER", true, "shelves",
+                   "Status: Processing shelves", false},
+        DamageCase{"Borrowers", "ZSHELF", false, "loans", "Status: Processing borrowers and loans",
+                   false},
+        DamageCase{"Loans", "ZLOAN", false, "loans", "Status: Processing borrowers and loans",
+                   false},
+        DamageCase{"StoreLayout", "sqlite_master", false, "titles", "Status: Processing Book",
+                   false}),
+    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// A FIFO would block the run in open() for good, and a device is no store: each phase reports
+// the store as not opened, as for a folder, and both runs end.
+TEST_F(StoreErrorsTest, ALibraryPathThatIsNoRegularFileIsNeverOpened) {
+  VT_REQUIRE_MYSQL();
+  WatchedFifo fifo(dir / "Library.sqlite");
+  for (const std::filesystem::path& library : {fifo.path(), std::filesystem::path("/dev/zero")}) {
+    SCOPED_TRACE(library.string());
+    useLibrary(library);
+    clearFlags();
+    checkShelves(true);
+    modMain::blExportShelves = modMain::blExportBooks = true;
+
+    dialogs->messages.clear();
+    statuses.clear();
+    window->DoExport();
+    EXPECT_EQ(dialogs->messages, Strings(2, "Error connecting to library database!"));
+    EXPECT_EQ(statuses, (Strings{"Status: Processing shelves...", "Status: Processing Books...",
+                                 "Status: Done."}));
+
+    dialogs->messages.clear();
+    statuses.clear();
+    dialogs->files = {dir / "Library.sql"};
+    window->DoMakeScript();
+    EXPECT_EQ(dialogs->messages, Strings(2, "Error connecting to library database!"));
+    EXPECT_EQ(statuses, (Strings{"Status: Processing shelves...", "Status: Processing Books...",
+                                 "Status: Done. 0 processed."}));
+  }
+  EXPECT_FALSE(fifo.wasOpened());
+  EXPECT_EQ(count("titles"), "0");
+  EXPECT_EQ(count("shelves"), "0");
 }
 
 }  // namespace

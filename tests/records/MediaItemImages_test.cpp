@@ -6,6 +6,7 @@
 
 #include "platform/Errors.h"
 #include "records/MediaItem.h"
+#include "records/StoreConnection.h"
 #include "records/modMain.h"
 #include "support/StoreBuilder.h"
 #include "support/TempDir.h"
@@ -127,6 +128,31 @@ TEST_F(CoverImageTest, AStoreWithoutTheImageTableWritesNothing) {
   open();
   item(dune_, "Book", 42).CopyImage();
   EXPECT_TRUE(namesIn(images_).empty());
+}
+
+// Unlike a missing table or row, a page of the image data or its index that cannot be read is
+// an error: the image is not taken for missing.
+TEST_F(CoverImageTest, AnImagePageThatCannotBeReadIsAnErrorAndWritesNothing) {
+  for (const char* btree : {"ZLAZYCOVERIMAGEDATA", "ZLAZYCOVERIMAGEDATA_ZCOVERIMAGE_INDEX"}) {
+    SCOPED_TRACE(btree);
+    const fs::path file = store_.write(dir_ / "Damaged.sqlite");
+    test::damagePage(file, test::pagesOf(file, btree).root);
+    modMain::deliciousLibraryFile = file;
+    ASSERT_TRUE(modMain::connectToDLDB());
+    fs::create_directories(images_);
+    modMain::ImageExportDir = images_;
+
+    MediaItem book = item(dune_, "Book", 42);
+    for (void (MediaItem::*copy)() : {&MediaItem::CopyImage, &MediaItem::CopyImageUUID}) {
+      try {
+        (book.*copy)();
+        ADD_FAILURE() << "the copy ended without an error";
+      } catch (const StoreReadError& error) {
+        EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos) << error.what();
+      }
+    }
+    EXPECT_TRUE(namesIn(images_).empty());
+  }
 }
 
 TEST_F(CoverImageTest, ATargetThatCannotBeWrittenIsSkippedQuietly) {

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
+
 #include "platform/Errors.h"
+#include "support/StoreBuilder.h"
 #include "support/TempDir.h"
+#include "support/WatchedFifo.h"
 
 namespace vt {
 namespace {
@@ -89,8 +93,8 @@ TEST_F(StoreConnectionTest, BadStatementsAndFilesGiveNoResult) {
 }
 
 TEST_F(StoreConnectionTest, TheStoreIsOpenedReadOnly) {
-  auto result = connection_.Select("DELETE FROM ZITEM");
-  ASSERT_TRUE(result) << "prepares, but the write itself is refused";
+  EXPECT_THROW(connection_.Select("DELETE FROM ZITEM"), StoreReadError)
+      << "prepares, but the write itself is refused";
   auto count = connection_.Select("SELECT COUNT(*) FROM ZITEM");
   ASSERT_TRUE(count);
   EXPECT_EQ(count->textAt(1), "3");
@@ -127,6 +131,151 @@ TEST_F(StoreConnectionTest, AResultOutlivesItsConnection) {
   }
   ASSERT_TRUE(result);
   EXPECT_EQ(result->text("ZTITLE"), "Alpha");
+}
+
+// What a read that fails on the file raises: its type, the file and SQLite's error.
+void expectReadError(const std::function<void()>& read, const std::filesystem::path& file,
+                     const std::string& sqliteError) {
+  try {
+    read();
+    ADD_FAILURE() << "the read ended without an error";
+  } catch (const StoreReadError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+    EXPECT_NE(message.find(sqliteError), std::string::npos) << message;
+  }
+}
+
+// A table of 600 rows over several leaf pages, one of them overwritten. However the rows are
+// read, the damaged page is an error, never the end of the rows.
+TEST(StoreConnectionDamageTest, ADamagedPageIsAnErrorWhereverTheReadMeetsIt) {
+  test::TempDir dir;
+  const auto pristine = dir / "pristine.sqlite";
+  runSql(pristine,
+         "CREATE TABLE ZITEM (Z_PK INTEGER PRIMARY KEY, ZTITLE VARCHAR);"
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
+         " INSERT INTO ZITEM SELECT i, printf('Title %04d %.80c', i, 'x') FROM n;");
+  const test::StorePages pages = test::pagesOf(pristine, "ZITEM");
+  ASSERT_GT(pages.leaves.size(), 3u) << "the rows span several leaves";
+  const int middleLeaf = pages.leaves[pages.leaves.size() / 2];
+
+  enum class Read { Select, Count, Walk };
+  struct Case {
+    const char* name;
+    const char* statement;
+    int damagedPage;
+    Read read;
+  };
+  const Case cases[] = {
+      {"root, first row", "SELECT ZTITLE FROM ZITEM", pages.root, Read::Select},
+      {"sorted, first row", "SELECT ZTITLE FROM ZITEM ORDER BY ZTITLE DESC", middleLeaf,
+       Read::Select},
+      {"row count after a good first row", "SELECT ZTITLE FROM ZITEM", middleLeaf, Read::Count},
+      {"walk forward", "SELECT ZTITLE FROM ZITEM", middleLeaf, Read::Walk},
+  };
+  int caseNumber = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = dir / ("damaged-" + std::to_string(++caseNumber) + ".sqlite");
+    std::filesystem::copy_file(pristine, file);
+    test::damagePage(file, c.damagedPage);
+    StoreConnection store;
+    store.databaseFile = file;
+    ASSERT_TRUE(store.Connect());
+
+    // Twice: the statement goes back to the connection after the error, and running it
+    // again meets the same page again rather than reading as empty.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      SCOPED_TRACE(attempt);
+      std::shared_ptr<QueryResult> result;
+      int rowsRead = 0;
+      expectReadError(
+          [&] {
+            switch (c.read) {
+              case Read::Select:
+                store.Select(c.statement);
+                break;
+              case Read::Count:
+                result = store.Select(c.statement);
+                ASSERT_FALSE(result->atEnd());
+                result->rowCount();
+                break;
+              case Read::Walk:
+                for (result = store.Select(c.statement); !result->atEnd(); result->moveNext()) {
+                  ++rowsRead;
+                }
+                break;
+            }
+          },
+          file, "database disk image is malformed");
+      if (c.read == Read::Walk) {
+        EXPECT_GT(rowsRead, 0) << "the leaves before the damaged one are read";
+        EXPECT_LT(rowsRead, 600);
+        EXPECT_TRUE(result->atEnd()) << "no row is left current after the error";
+      }
+    }
+  }
+}
+
+// Another program holds the store's exclusive lock past the busy timeout, both before this
+// connection read the store's layout and after.
+TEST_F(StoreConnectionTest, ALockThatDoesNotClearIsAnError) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file_.c_str(), &raw), SQLITE_OK);
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> locker(raw, &sqlite3_close);
+  const char* statement = "SELECT ZTITLE FROM ZITEM ORDER BY Z_PK";
+
+  StoreConnection fresh;
+  fresh.databaseFile = file_;
+  fresh.busyTimeout = std::chrono::milliseconds(20);
+  ASSERT_TRUE(fresh.Connect());
+  StoreConnection warm;
+  warm.databaseFile = file_;
+  warm.busyTimeout = std::chrono::milliseconds(20);
+  ASSERT_TRUE(warm.Connect());
+  ASSERT_TRUE(warm.Select(statement));
+
+  ASSERT_EQ(sqlite3_exec(locker.get(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  for (StoreConnection* store : {&fresh, &warm}) {
+    expectReadError([&] { store->Select(statement); }, file_, "database is locked");
+  }
+
+  ASSERT_EQ(sqlite3_exec(locker.get(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  for (StoreConnection* store : {&fresh, &warm}) {
+    auto result = store->Select(statement);
+    ASSERT_TRUE(result) << "the same connection reads again once the lock is gone";
+    EXPECT_EQ(result->text("ZTITLE"), "Alpha");
+  }
+}
+
+// Only a regular file, or a link to one, is opened: a FIFO would wait for a writer in open(),
+// a device or a folder is no store.
+TEST_F(StoreConnectionTest, OnlyARegularFileIsOpened) {
+  test::WatchedFifo fifo(dir_ / "fifo.sqlite");
+  std::filesystem::create_directory(dir_ / "folder.sqlite");
+  std::filesystem::create_symlink(fifo.path(), dir_ / "link-to-fifo.sqlite");
+  std::filesystem::create_symlink(file_, dir_ / "link-to-store.sqlite");
+
+  struct Case {
+    std::filesystem::path file;
+    bool opens;
+  };
+  const Case cases[] = {{fifo.path(), false},
+                        {dir_ / "link-to-fifo.sqlite", false},
+                        {"/dev/null", false},
+                        {"/dev/zero", false},
+                        {dir_ / "folder.sqlite", false},
+                        {dir_ / "link-to-store.sqlite", true}};
+  for (const Case& c : cases) {
+    StoreConnection store;
+    store.databaseFile = c.file;
+    EXPECT_EQ(store.Connect(), c.opens) << c.file;
+    EXPECT_EQ(store.isConnected(), c.opens) << c.file;
+    if (!c.opens) {
+      EXPECT_EQ(store.errorMessage(), c.file.string() + " is not a regular file");
+    }
+  }
+  EXPECT_FALSE(fifo.wasOpened());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -422,6 +423,96 @@ std::filesystem::path StoreBuilder::write(const std::filesystem::path& file) con
   }
   run(db.get(), "COMMIT");
   return file;
+}
+
+namespace {
+
+// SQLite's file header before the b-tree content of page 1.
+constexpr int kFileHeaderSize = 100;
+
+std::string readPage(std::ifstream& in, int pageSize, int page) {
+  std::string bytes(static_cast<std::size_t>(pageSize), '\0');
+  in.seekg(static_cast<std::streamoff>(page - 1) * pageSize);
+  if (!in.read(bytes.data(), pageSize)) {
+    throw std::runtime_error("cannot read page " + std::to_string(page));
+  }
+  return bytes;
+}
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < size; ++i) {
+    value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
+  }
+  return value;
+}
+
+// Adds the leaves below a b-tree page, left to right. Interior pages (types 2 and 5) hold a
+// 4-byte child page at the start of each cell and the right-most child in their header.
+void collectLeaves(std::ifstream& in, int pageSize, int page, std::vector<int>& leaves) {
+  const std::string bytes = readPage(in, pageSize, page);
+  const std::size_t header = page == 1 ? kFileHeaderSize : 0;
+  const int type = static_cast<unsigned char>(bytes.at(header));
+  if (type == 10 || type == 13) {
+    leaves.push_back(page);
+    return;
+  }
+  if (type != 2 && type != 5) {
+    throw std::runtime_error("page " + std::to_string(page) + " is no b-tree page");
+  }
+  const std::uint32_t cells = bigEndian(bytes, header + 3, 2);
+  for (std::uint32_t i = 0; i < cells; ++i) {
+    const std::uint32_t cell = bigEndian(bytes, header + 12 + 2 * i, 2);
+    collectLeaves(in, pageSize, static_cast<int>(bigEndian(bytes, cell, 4)), leaves);
+  }
+  collectLeaves(in, pageSize, static_cast<int>(bigEndian(bytes, header + 8, 4)), leaves);
+}
+
+}  // namespace
+
+StorePages pagesOf(const std::filesystem::path& file, const std::string& name) {
+  sqlite3* raw = nullptr;
+  const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  Database db(raw, &sqlite3_close);
+  if (opened != SQLITE_OK) {
+    throw std::runtime_error("pagesOf: cannot open " + file.string());
+  }
+  auto number = [&db](const std::string& query, const std::string& parameter) {
+    sqlite3_stmt* prepared = nullptr;
+    sqlite3_prepare_v2(db.get(), query.c_str(), -1, &prepared, nullptr);
+    Statement statement(prepared, &sqlite3_finalize);
+    if (!parameter.empty()) {
+      sqlite3_bind_text(prepared, 1, parameter.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    if (prepared == nullptr || sqlite3_step(prepared) != SQLITE_ROW) {
+      throw std::runtime_error("pagesOf: " + query + " gave no row for " + parameter);
+    }
+    return sqlite3_column_int(prepared, 0);
+  };
+  StorePages pages;
+  pages.pageSize = number("PRAGMA page_size", "");
+  pages.root = name == "sqlite_master"
+                   ? 1
+                   : number("SELECT rootpage FROM sqlite_master WHERE name = ?", name);
+  std::ifstream in(file, std::ios::binary);
+  collectLeaves(in, pages.pageSize, pages.root, pages.leaves);
+  return pages;
+}
+
+void damagePage(const std::filesystem::path& file, int page) {
+  const StorePages layout = pagesOf(file, "sqlite_master");
+  const int skip = page == 1 ? kFileHeaderSize : 0;
+  std::string garbage;
+  while (garbage.size() < static_cast<std::size_t>(layout.pageSize - skip)) {
+    garbage += "not a b-tree page ";
+  }
+  garbage.resize(static_cast<std::size_t>(layout.pageSize - skip));
+  std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(page - 1) * layout.pageSize + skip);
+  if (!out.write(garbage.data(), static_cast<std::streamsize>(garbage.size())) || !out.flush()) {
+    throw std::runtime_error("damagePage: cannot write page " + std::to_string(page) + " of " +
+                             file.string());
+  }
 }
 
 }  // namespace vt::test

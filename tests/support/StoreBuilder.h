@@ -136,4 +136,19 @@ class StoreBuilder {
   std::vector<std::string> statements_;
 };
 
+// Where a table or index (a b-tree, by its name in sqlite_master) lies in an SQLite file: the
+// page size, the root page, and the leaf pages in key order (only the root when it fits one
+// page). Read from sqlite_master.rootpage, PRAGMA page_size and the interior pages themselves.
+struct StorePages {
+  int pageSize = 0;
+  int root = 0;
+  std::vector<int> leaves;
+};
+StorePages pagesOf(const std::filesystem::path& file, const std::string& name);
+
+// Overwrites one page of an SQLite file with bytes that are no b-tree page, as a damaged disk
+// would leave it; page 1 keeps its 100-byte file header, so the file still opens as SQLite. A
+// failure throws std::runtime_error.
+void damagePage(const std::filesystem::path& file, int page);
+
 }  // namespace vt::test
