@@ -190,6 +190,11 @@ void Window1::DoExport() {
         LoadMedia(phase.mediaType);
       }
     }
+  } catch (const vt::PhaseNotStoredError& notStored) {
+    rollBackOpenWork();
+    lock.reset();
+    dialogs().showMessage(notStored.what());
+    return;
   } catch (...) {
     rollBackOpenWork();
     throw;
@@ -210,7 +215,7 @@ void Window1::LoadMedia(const std::string& mediaType) {
   phase.rowText = "Status: Processing " + mediaType + "... ";
   phase.closingStatus = "Status: " + mediaType + " processing complete!";
   phase.beforeRow = [this] { ++totalItems; };
-  phase.finish = [] { modMain::mysql().Commit(); };
+  phase.finish = [&mediaType] { vt::commitPhase(mediaType + " titles"); };
   // Read once the phase has rows; new rows join it as they are inserted.
   std::optional<vt::TitleKeys> keys;
   phase.work = [this, &mediaType, &keys](vt::QueryResult& row) {
