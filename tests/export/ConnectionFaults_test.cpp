@@ -31,7 +31,7 @@ class ConnectionFaultsTest : public ExportRunFixture {
     });
   }
 
-  // A store with one borrower with a loan, one shelf, two books (the second one's save is
+  // A store with one borrower with a loan, one shelf, three books (the second one's save is
   // refused when failingBook is set) and one album.
   void useStore(bool failingBook = false) {
     StoreBuilder store;

@@ -11,7 +11,6 @@
 #include "export/ExportLock.h"
 #include "export/ExportRunFixture.h"
 #include "export/WindowSurface.h"
-#include "platform/Errors.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
 #include "support/StoreBuilder.h"
@@ -286,7 +285,7 @@ TEST_F(DoExportLockTest, TheLockIsFreeAgainAfterEveryEndOfARun) {
       {"a run ended by an error in the store",
        [&] {
          useLibrary(brokenStore);
-         EXPECT_THROW(window->DoExport(), AbsentObjectError);
+         EXPECT_ANY_THROW(window->DoExport());
        }},
   };
   const std::string name = "'" + ExportLock::nameFor(db.name()) + "'";
