@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/Window1.h"
+#include "export/ExportLock.h"
 #include "export/ExportPhase.h"
 #include "export/StoreQueries.h"
 #include "export/WindowSurface.h"
@@ -122,6 +123,16 @@ void rollBackOpenWork() {
   }
 }
 
+// Why the run cannot write into the database while another export may be writing there.
+std::string lockRefusal(const vt::ExportLock& lock) {
+  if (lock.outcome() == vt::ExportLock::Outcome::HeldElsewhere) {
+    return "Another export into the database " + modMain::mysqlDBName +
+           " is running. Try again when it has finished.";
+  }
+  return "Unable to make sure that no other export writes into the database " +
+         modMain::mysqlDBName + ": " + lock.errorMessage();
+}
+
 }  // namespace
 
 void Window1::DoExport() {
@@ -140,8 +151,15 @@ void Window1::DoExport() {
   }
 
   modMain::deliciouslibraryDB = std::make_shared<vt::MySqlConnection>();
+  // Held from the connection step to the end of the run; released after any rollback.
+  std::optional<vt::ExportLock> lock;
   try {
     if (!ConnectToDB()) {
+      return;
+    }
+    lock.emplace(modMain::deliciouslibraryDB, modMain::mysqlDBName);
+    if (lock->outcome() != vt::ExportLock::Outcome::Taken) {
+      dialogs().showMessage(lockRefusal(*lock));
       return;
     }
     modMain::blExportLoans = vt::isChecked(*this, "cbLoans");
@@ -172,10 +190,16 @@ void Window1::DoExport() {
         LoadMedia(phase.mediaType);
       }
     }
+  } catch (const vt::PhaseNotStoredError& notStored) {
+    rollBackOpenWork();
+    lock.reset();
+    dialogs().showMessage(notStored.what());
+    return;
   } catch (...) {
     rollBackOpenWork();
     throw;
   }
+  lock.reset();
   if (guard.stopRequested()) {
     return;
   }
@@ -191,7 +215,7 @@ void Window1::LoadMedia(const std::string& mediaType) {
   phase.rowText = "Status: Processing " + mediaType + "... ";
   phase.closingStatus = "Status: " + mediaType + " processing complete!";
   phase.beforeRow = [this] { ++totalItems; };
-  phase.finish = [] { modMain::mysql().Commit(); };
+  phase.finish = [&mediaType] { vt::commitPhase(mediaType + " titles"); };
   // Read once the phase has rows; new rows join it as they are inserted.
   std::optional<vt::TitleKeys> keys;
   phase.work = [this, &mediaType, &keys](vt::QueryResult& row) {

@@ -5,6 +5,7 @@
 #include "export/WindowSurface.h"
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
+#include "records/modMain.h"
 
 namespace vt {
 
@@ -41,6 +42,13 @@ void runExportPhase(Window1& window, const ExportPhase& phase) {
     phase.finish();
   }
   setStatus(window, phase.closingStatus);
+}
+
+void commitPhase(const std::string& what) {
+  MySqlConnection& db = modMain::mysql();
+  if (!db.Commit()) {
+    throw PhaseNotStoredError("The " + what + " were not stored: " + db.errorMessage());
+  }
 }
 
 bool askToContinueAfterFailedSave(Window1& window, const std::string& errorMessage) {

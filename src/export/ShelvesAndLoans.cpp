@@ -5,23 +5,14 @@
 #include "export/WindowSurface.h"
 #include "records/borrower.h"
 #include "records/loan.h"
-#include "records/modMain.h"
 #include "records/shelf.h"
-
-namespace {
-
-void commit() {
-  modMain::mysql().Commit();
-}
-
-}  // namespace
 
 void Window1::LoadShelves() {
   vt::ExportPhase phase;
   phase.query = vt::store::kShelves;
   phase.rowText = "Status: Processing shelves... ";
   phase.closingStatus = "Status: helf processing complete!";
-  phase.finish = commit;
+  phase.finish = [] { vt::commitPhase("shelves"); };
   phase.work = [this](vt::QueryResult& row) {
     shelf item;
     item.uuid = row.text("uuid");
@@ -43,7 +34,7 @@ void Window1::LoadLoans() {
   phase.query = vt::store::kBorrowers;
   phase.rowText = "Status: Processing borrowers and loans... ";
   phase.closingStatus = "Status: Borrower and loan processing complete!";
-  phase.finish = commit;
+  phase.finish = [] { vt::commitPhase("borrowers and loans"); };
   phase.work = [this](vt::QueryResult& row) {
     borrower person;
     const std::string addressBookId = row.text("ZADDRESSBOOKUNIQUEIDSTRING");

@@ -10,6 +10,9 @@ void ScriptedDialogs::showMessage(const std::string& text) {
 bool ScriptedDialogs::askYesNo(const std::string& question) {
   shown.push_back("question: " + question);
   questions.push_back(question);
+  if (whileAsking) {
+    whileAsking(question);
+  }
   if (answers.empty()) {
     ++unanswered_;
     return false;

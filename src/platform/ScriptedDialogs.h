@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ class ScriptedDialogs : public Dialogs {
 
   // Prepared answers, taken from the front.
   std::deque<bool> answers;
+  // Runs while a question is open, before its answer is taken: what happens in the world while
+  // the user reads it (a server that closes the connection meanwhile).
+  std::function<void(const std::string& question)> whileAsking;
   std::deque<std::optional<std::filesystem::path>> files;
 
   // The requests the file dialogs were given, in order.

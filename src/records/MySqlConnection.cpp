@@ -1,7 +1,9 @@
 #include "records/MySqlConnection.h"
 
+#include <errmsg.h>
 #include <mysql.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/Text.h"
@@ -11,7 +13,12 @@ namespace vt {
 namespace {
 
 constexpr unsigned kConnectTimeoutSeconds = 15;
-constexpr int kNotConnected = 2006;  // CR_SERVER_GONE_ERROR, as the client library reports it
+constexpr int kNotConnected = CR_SERVER_GONE_ERROR;
+constexpr int kHighestPort = 65535;
+
+unsigned timeoutOption(std::chrono::seconds timeout) {
+  return static_cast<unsigned>(std::max<std::chrono::seconds::rep>(timeout.count(), 1));
+}
 
 struct ResultDeleter {
   void operator()(MYSQL_RES* result) const { mysql_free_result(result); }
@@ -54,13 +61,25 @@ MySqlConnection::~MySqlConnection() {
 
 bool MySqlConnection::Connect() {
   Close();
-  MYSQL* handle = mysql_init(nullptr);
-  if (handle == nullptr) {
-    recordFailure(2008, "Out of memory while connecting");  // CR_OUT_OF_MEMORY
+  // The client library keeps only the low 16 bits of a port, so 70000 would reach port 4464.
+  if (port < 0 || port > kHighestPort) {
+    recordFailure(CR_CONN_HOST_ERROR,
+                  "Port " + std::to_string(port) + " is outside the range 1 to 65535");
     return false;
   }
+  MYSQL* handle = mysql_init(nullptr);
+  if (handle == nullptr) {
+    recordFailure(CR_OUT_OF_MEMORY, "Out of memory while connecting");
+    return false;
+  }
+  const unsigned readSeconds = timeoutOption(readTimeout);
+  const unsigned writeSeconds = timeoutOption(writeTimeout);
+  const my_bool noReconnect = 0;
   mysql_options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
+  mysql_options(handle, MYSQL_OPT_READ_TIMEOUT, &readSeconds);
+  mysql_options(handle, MYSQL_OPT_WRITE_TIMEOUT, &writeSeconds);
+  mysql_options(handle, MYSQL_OPT_RECONNECT, &noReconnect);
   const char* database = databaseName.empty() ? nullptr : databaseName.c_str();
   if (mysql_real_connect(handle, host.c_str(), userName.c_str(), password.c_str(), database,
                          static_cast<unsigned>(port), nullptr, 0) == nullptr) {
@@ -174,14 +193,19 @@ std::shared_ptr<QueryResult> MySqlConnection::FieldSchema(const std::string& tab
   return std::make_shared<MemoryResult>(std::vector<std::string>{"ColumnName"}, std::move(rows));
 }
 
-void MySqlConnection::Commit() {
+bool MySqlConnection::Commit() {
   if (handle_ == nullptr) {
     recordFailure(kNotConnected, "Not connected to the MySQL server");
-    return;
+    return false;
   }
   if (mysql_commit(handle_) != 0) {
     recordOutcome();
+    if (!error_) {
+      recordFailure(CR_UNKNOWN_ERROR, "The server did not confirm the commit");
+    }
+    return false;
   }
+  return true;
 }
 
 std::int32_t MySqlConnection::LastInsertKey() const {

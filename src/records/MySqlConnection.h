@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,7 +17,8 @@ namespace vt {
 
 // The export's connection to a MySQL or MariaDB server (MariaDB Connector/C). It speaks utf8mb4
 // and turns autocommit off when it connects, so each export phase is one transaction that its
-// Commit ends. Releasing the last reference closes it.
+// Commit ends. A connection that drops stays down: it never reconnects on its own, since a new
+// session would quietly lose the open transaction. Releasing the last reference closes it.
 class MySqlConnection {
  public:
   MySqlConnection();
@@ -31,8 +33,16 @@ class MySqlConnection {
   std::string userName;
   std::string password;
 
-  // Opens the connection with the settings (closing an open one first). After false,
-  // errorCode() and errorMessage() tell why; 1049 means the database does not exist.
+  // How long one read or write of a statement may wait for the server, taken at Connect: a
+  // server that stops answering ends the statement with an error instead of a wait without end.
+  // The default lies far above anything the export sends.
+  std::chrono::seconds readTimeout{120};
+  std::chrono::seconds writeTimeout{120};
+
+  // Opens the connection with the settings (closing an open one first). Port 0 means the
+  // server's default, 3306; a port outside 0 to 65535 is refused without contacting anyone.
+  // After false, errorCode() and errorMessage() tell why; 1049 means the database does not
+  // exist.
   bool Connect();
   void Close();
   bool isConnected() const { return handle_ != nullptr; }
@@ -49,9 +59,10 @@ class MySqlConnection {
   // One row per column of the table, in the table's order, in a field named "ColumnName";
   // nothing when the table cannot be described.
   std::shared_ptr<QueryResult> FieldSchema(const std::string& table);
-  // Ends the transaction. A failed commit sets the error state; a good one leaves the state of
-  // the statement before it.
-  void Commit();
+  // Ends the transaction; false when the server did not confirm it, so the transaction's work
+  // may be lost (the connection dropped). A failed commit sets the error state; a good one leaves
+  // the state of the statement before it, so only this result tells whether the commit held.
+  bool Commit();
 
   // The AUTO_INCREMENT key of the last row inserted on this connection.
   std::int32_t LastInsertKey() const;

@@ -1,15 +1,20 @@
 // The run around the phases: its refusals, the connection step's outcome, the final status and
 // one run at a time.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QTimer>
 
+#include "export/ExportLock.h"
+#include "export/ExportRunFixture.h"
 #include "export/WindowSurface.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
 #include "support/StoreBuilder.h"
+#include "support/UniqueFd.h"
 
 namespace vt::test {
 namespace {
@@ -62,6 +67,37 @@ TEST_F(DoExportRefusalTest, MissingSettingsOrLibraryFileStopTheRunBeforeItConnec
     EXPECT_EQ(modMain::deliciouslibraryDB, nullptr) << c.what << ": no connection is made";
     EXPECT_TRUE(statuses.empty()) << c.what;
     EXPECT_FALSE(window->runInProgress()) << c.what;
+  }
+}
+
+TEST_F(DoExportRefusalTest, APortOutsideTheRangeIsRefusedWithoutContactingAnyServer) {
+  // Listens where the low 16 bits of the first port lead, as the client library would cut it.
+  UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener.get(), 4), 0);
+  ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length);
+  const int listening = ntohs(address.sin_port);
+
+  modMain::mysqlHostName = "127.0.0.1";
+  modMain::mysqlDBName = "vellumtide";
+  modMain::mysqlTable = "titles";
+  modMain::mysqlUser = "someone";
+  useLibrary(dir.write("Library.deliciouslibrary2", "exists"));
+  for (const int port : {listening + 65536, 65536, -1}) {
+    modMain::mysqlPort = port;
+    dialogs->shown.clear();
+    window->DoExport();
+    EXPECT_EQ(dialogs->shown, Strings{"message: Connection failed: Port " + std::to_string(port) +
+                                      " is outside the range 1 to 65535.  Please check MySQL "
+                                      "options"});
+    EXPECT_TRUE(statuses.empty());
+    EXPECT_EQ(modMain::mysqlPort, port) << "the setting stays as typed";
+    EXPECT_LT(UniqueFd(::accept(listener.get(), nullptr, nullptr)).get(), 0)
+        << port << " reached port " << listening;
   }
 }
 
@@ -147,6 +183,121 @@ TEST_F(DoExportTest, ClosingTheWindowEndsTheRunAtTheNextRowThenCloses) {
   EXPECT_TRUE(window->isVisible());
   QCoreApplication::processEvents();
   EXPECT_FALSE(window->isVisible()) << "closed once the run has ended";
+}
+
+// One export per database: the run holds the database's export lock from the connection step to
+// its end. The other export is played by a second session that takes the same lock.
+class DoExportLockTest : public ExportRunFixture {
+ protected:
+  void SetUp() override {
+    ExportRunFixture::SetUp();
+    if (mySqlSettings()) {
+      otherExport = db.connect();
+    }
+  }
+
+  void useStore() {
+    StoreBuilder store;
+    const int book = store.addTitle({.type = "Book", .title = "A", .uuid = "UUID-A"});
+    store.addShelf("Shelf", "SHELF-1", {book});
+    store.addLoan(store.addPerson("uid-1"), book, 1.0);
+    useLibrary(store.write(dir / "store.sqlite"));
+    checkLoans(true);
+    checkShelves(true);
+    modMain::blExportBooks = true;
+  }
+
+  Strings stored() const {
+    return {count("borrowers"), count("loans"), count("shelves"), count("shelftitles"),
+            count("titles")};
+  }
+
+  std::shared_ptr<MySqlConnection> otherExport;
+};
+
+TEST_F(DoExportLockTest, WhileAnotherExportHoldsTheDatabaseTheRunEndsBeforeWritingAnything) {
+  VT_REQUIRE_MYSQL();
+  useStore();
+  const std::string thisLock = "'" + ExportLock::nameFor(db.name()) + "'";
+  const std::string otherLock = "'" + ExportLock::nameFor(db.name() + "_other") + "'";
+  struct Case {
+    const char* what;
+    std::string otherSessionTakes;  // a query whose one value is 1 when it did
+    Strings messages;
+    Strings stored;  // borrowers, loans, shelves, shelf entries, titles
+  };
+  const Case cases[] = {
+      {"another export into this database runs",
+       "SELECT GET_LOCK(" + thisLock + ", 0)",
+       {"Another export into the database " + db.name() +
+        " is running. Try again when it has finished."},
+       {"0", "0", "0", "0", "0"}},
+      {"it has finished; another runs into another database",
+       "SELECT RELEASE_LOCK(" + thisLock + ") * GET_LOCK(" + otherLock + ", 0)",
+       {},
+       {"1", "1", "1", "1", "1"}},
+  };
+  std::string takenDuringTheRun;
+  QObject::connect(window.get(), &Window1::statusShown, [&](const QString& text) {
+    if (text == "Status: Processing Book... 2") {
+      takenDuringTheRun = otherExport->Select("SELECT GET_LOCK(" + thisLock + ", 0)")->textAt(1);
+    }
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto taken = otherExport->Select(c.otherSessionTakes);
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(taken->textAt(1), "1");
+    statuses.clear();
+    dialogs->shown.clear();
+    dialogs->messages.clear();
+
+    window->DoExport();
+
+    EXPECT_EQ(dialogs->messages, c.messages);
+    EXPECT_EQ(stored(), c.stored);
+    if (c.messages.empty()) {
+      EXPECT_EQ(statuses.back(), "Status: Done. 1 processed.");
+      EXPECT_EQ(takenDuringTheRun, "0") << "the run held its database's lock";
+    } else {
+      EXPECT_TRUE(statuses.empty()) << "no phase began";
+    }
+  }
+}
+
+TEST_F(DoExportLockTest, TheLockIsFreeAgainAfterEveryEndOfARun) {
+  VT_REQUIRE_MYSQL();
+  StoreBuilder broken;
+  broken.addTitle({.type = "Book", .title = "B", .description = "<p>needs the texts</p>"});
+  broken.omitTable("ZRICHTEXTCONTAINER");
+  const auto brokenStore = broken.write(dir / "broken.sqlite");
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"a run that went through",
+       [&] {
+         useStore();
+         window->DoExport();
+         EXPECT_EQ(statuses.back(), "Status: Done. 1 processed.");
+       }},
+      {"a run ended by an error in the store",
+       [&] {
+         useLibrary(brokenStore);
+         EXPECT_ANY_THROW(window->DoExport());
+       }},
+  };
+  const std::string name = "'" + ExportLock::nameFor(db.name()) + "'";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.run();
+    ASSERT_TRUE(modMain::mysql().isConnected()) << "the run's connection stays open";
+    auto taken = otherExport->Select("SELECT GET_LOCK(" + name + ", 0)");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->textAt(1), "1") << "another export can begin";
+    otherExport->Execute("DO RELEASE_LOCK(" + name + ")");
+  }
 }
 
 }  // namespace

@@ -2,13 +2,32 @@
 
 #include <gtest/gtest.h>
 
+#include <errmsg.h>
+
+#include <functional>
+
 #include "platform/Errors.h"
+#include "support/TcpProxy.h"
 #include "support/TestMySql.h"
 
 namespace vt {
 namespace {
 
+using test::TcpProxy;
 using test::TestDatabase;
+
+// A connection to the test database through a proxy, with short read and write timeouts.
+std::shared_ptr<MySqlConnection> connectThrough(const TcpProxy& proxy, const TestDatabase& db) {
+  auto connection = std::make_shared<MySqlConnection>();
+  connection->port = proxy.port();
+  connection->host = "127.0.0.1";
+  connection->databaseName = db.name();
+  connection->userName = db.settings().user;
+  connection->password = db.settings().password;
+  connection->readTimeout = connection->writeTimeout = std::chrono::seconds(1);
+  EXPECT_TRUE(connection->Connect()) << connection->errorMessage();
+  return connection;
+}
 
 TEST(MySqlConnectionTest, ConnectsToTheTestServerAndRunsAStatement) {
   VT_REQUIRE_MYSQL();
@@ -163,6 +182,76 @@ TEST(MySqlConnectionTest, EscapedValuesStoreTheirExactText) {
     EXPECT_EQ(result->text("v"), value);
   }
   EXPECT_EQ(MySqlConnection::escapeName("a`b"), "a``b");
+}
+
+TEST(MySqlConnectionTest, CommitTellsWhetherTheServerKeptTheWork) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase db;
+  db.exec("CREATE TABLE t (v VARCHAR(5))");
+  TcpProxy proxy(db.settings().host, db.settings().port);
+  auto connection = connectThrough(proxy, db);
+
+  connection->Execute("INSERT INTO t VALUES ('kept')");
+  connection->Execute("INSERT INTO nowhere VALUES (1)");
+  EXPECT_TRUE(connection->Commit()) << "a failed statement before it does not fail the commit";
+  EXPECT_TRUE(connection->error()) << "and its error state stays for the statement's caller";
+
+  connection->Execute("INSERT INTO t VALUES ('lost')");
+  proxy.cutAtNextCommit();
+  EXPECT_FALSE(connection->Commit());
+  EXPECT_EQ(proxy.commitsCut(), 1);
+  EXPECT_TRUE(connection->error());
+  EXPECT_EQ(connection->errorCode(), CR_SERVER_LOST);
+  EXPECT_EQ(connection->errorMessage(), "Lost connection to server during query");
+
+  // The connection stays down: no statement after it succeeds on a new session, where the lost
+  // work would go unnoticed.
+  connection->Execute("INSERT INTO t VALUES ('later')");
+  EXPECT_TRUE(connection->error());
+  EXPECT_FALSE(connection->Commit());
+  EXPECT_EQ(db.rows("SELECT v FROM t"), std::vector<std::string>{"kept"});
+}
+
+TEST(MySqlConnectionTest, AServerThatStopsAnsweringEndsTheStatementWithAnError) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase db;
+  db.exec("CREATE TABLE t (v VARCHAR(5))");
+  struct Case {
+    const char* what;
+    std::function<bool(MySqlConnection&)> statement;  // true when it succeeded
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"waiting for the answer to a statement",
+       [](MySqlConnection& c) {
+         c.Execute("INSERT INTO t VALUES ('x')");
+         return !c.error();
+       },
+       CR_SERVER_LOST, "Lost connection to server during query"},
+      {"waiting for the answer to a commit", [](MySqlConnection& c) { return c.Commit(); },
+       CR_SERVER_LOST, "Lost connection to server during query"},
+      // Far more than the sockets between client and proxy hold while nobody reads them.
+      {"sending a statement",
+       [](MySqlConnection& c) {
+         c.Execute("SELECT LENGTH('" + std::string(14 << 20, 'x') + "')");
+         return !c.error();
+       },
+       CR_SERVER_GONE_ERROR, "Server has gone away"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TcpProxy proxy(db.settings().host, db.settings().port);
+    auto connection = connectThrough(proxy, db);
+    proxy.stall();
+    EXPECT_FALSE(c.statement(*connection)) << "ends after the timeout, not never";
+    EXPECT_EQ(connection->errorCode(), c.code);
+    EXPECT_EQ(connection->errorMessage(), c.message);
+    proxy.resume();
+    connection->Execute("SELECT 1");
+    EXPECT_EQ(connection->errorCode(), CR_SERVER_GONE_ERROR) << "the connection stays down";
+  }
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM t"), "0");
 }
 
 TEST(MySqlConnectionTest, NotConnectedStatementsFailWithoutCrashing) {

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "support/UniqueFd.h"
+
+namespace vt::test {
+
+// A TCP proxy on 127.0.0.1 in front of a MySQL server, for tests of network faults. It forwards
+// every connection both ways on a thread of its own, and on request it stalls (forwards nothing
+// more while keeping every socket open, as a server that stops answering does), resumes, cuts
+// every open connection (closes both sides), or cuts a connection at the moment its client sends
+// COMMIT, before the server sees it.
+class TcpProxy {
+ public:
+  TcpProxy(const std::string& targetHost, int targetPort);
+  ~TcpProxy();
+  TcpProxy(const TcpProxy&) = delete;
+  TcpProxy& operator=(const TcpProxy&) = delete;
+
+  // The port on 127.0.0.1 where the proxy listens.
+  int port() const { return port_; }
+
+  // Each returns once the proxy's thread has taken the request: after stall() not one more byte
+  // is forwarded, after cut() every connection open before it is closed. New connections are
+  // accepted throughout (while stalled they get no answer).
+  void stall();
+  void resume();
+  void cut();
+  // The next COMMIT that a client sends closes that client's connection instead of reaching the
+  // server; COMMITs after it pass again.
+  void cutAtNextCommit();
+
+  // How many connections a COMMIT has cut so far.
+  int commitsCut() const;
+
+ private:
+  struct State {
+    bool stop = false;
+    bool stalled = false;
+    bool cutRequested = false;
+    bool cutAtCommit = false;
+    int commitsCut = 0;
+    unsigned long requested = 0;  // requests made
+    unsigned long taken = 0;      // requests the thread has taken
+  };
+
+  // Applies a change and waits until the thread has taken it.
+  template <class Change>
+  void request(Change change);
+  void wake() const;
+  void run();
+
+  UniqueFd listener_;
+  UniqueFd wakeRead_;
+  UniqueFd wakeWrite_;
+  int port_ = 0;
+  std::string targetHost_;
+  int targetPort_ = 0;
+
+  mutable std::mutex mutex_;
+  std::condition_variable taken_;
+  State state_;
+  std::thread thread_;
+};
+
+}  // namespace vt::test
