@@ -16,9 +16,10 @@
 #include "platform/Folders.h"
 #include "records/modMain.h"
 
-App::App(int& argc, char** argv, std::shared_ptr<vt::Dialogs> dialogs,
+App::App(int& argc, char** argv, QStringList commandLine, std::shared_ptr<vt::Dialogs> dialogs,
          std::shared_ptr<vt::DebugLog> debugLog)
     : QApplication(argc, argv),
+      commandLine_(std::move(commandLine)),
       dialogs_(vt::require(std::move(dialogs), "The application needs dialogs")),
       debugLog_(vt::require(std::move(debugLog), "The application needs a debug log")) {
   // Only the main window's closing ends the program: a message box shown before the window, or
@@ -41,7 +42,7 @@ App& App::instance() {
 
 void App::Event_Open() {
   modMain::blCmdMode = false;
-  if (asksForCommandLineMode(QCoreApplication::arguments())) {
+  if (asksForCommandLineMode(commandLine_)) {
     modMain::blCmdMode = true;
     debugLog().write("Vellumtide: Running in command line mode");
   }
@@ -56,12 +57,26 @@ bool App::asksForCommandLineMode(const QStringList& arguments) {
   return arguments.join(' ').contains(QStringLiteral("--cmd"), Qt::CaseSensitive);
 }
 
+QStringList App::commandLineOf(int argc, const char* const* argv) {
+  QStringList commandLine;
+  for (int i = 0; i < argc; ++i) {
+    commandLine.append(QString::fromLocal8Bit(argv[i]));
+  }
+  return commandLine;
+}
+
 bool App::CheckPrefs() {
   if (!modMain::preferencesFile) {
     return false;
   }
+  const std::filesystem::path& file = *modMain::preferencesFile;
   std::error_code ignored;
-  return std::filesystem::exists(*modMain::preferencesFile, ignored);
+  if (!std::filesystem::exists(file, ignored)) {
+    return false;
+  }
+  // An empty file holds no settings: it counts as missing, so a first run writes it anew.
+  return !(std::filesystem::is_regular_file(file, ignored) &&
+           std::filesystem::file_size(file, ignored) == 0);
 }
 
 MenuBar1& App::menuBar1() {

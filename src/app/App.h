@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QStringList>
 #include <exception>
 #include <memory>
 
@@ -25,7 +26,9 @@ class App : public QApplication {
 
   // The dialogs and the debug log are chosen by main(): Qt's dialogs and syslog in a normal run,
   // the terminal's dialogs without a display, scripted ones and a recording log in tests.
-  App(int& argc, char** argv, std::shared_ptr<vt::Dialogs> dialogs,
+  // `commandLine` is the process's command line as main() received it (commandLineOf), read
+  // before Qt removes its own options from argv.
+  App(int& argc, char** argv, QStringList commandLine, std::shared_ptr<vt::Dialogs> dialogs,
       std::shared_ptr<vt::DebugLog> debugLog);
   ~App() override;
 
@@ -35,6 +38,10 @@ class App : public QApplication {
   // Whether a command line asks for command-line mode: "--cmd" anywhere in it, letter case
   // as written.
   static bool asksForCommandLineMode(const QStringList& arguments);
+  // The command line as main() receives it, program name first. Taken before the application
+  // object exists: Qt takes "--cmd" after one of its own options ("-style --cmd") as that
+  // option's value and removes both from argv.
+  static QStringList commandLineOf(int argc, const char* const* argv);
 
   // ---- the application object's own operations ----
   void Event_Open();
@@ -71,6 +78,13 @@ class App : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:
+  // A first run: a new settings file with the first-run settings.
+  void startWithFirstRunSettings();
+  // A settings file that exists but cannot be read is moved aside and never written over; the
+  // window starts with the first-run settings, a command-line run ends without exporting.
+  void setAsideUnreadableSettings();
+
+  QStringList commandLine_;
   std::shared_ptr<vt::Dialogs> dialogs_;
   std::shared_ptr<vt::DebugLog> debugLog_;
   // Holds the menu bar until a window takes it (and again after that window has gone).

@@ -2,9 +2,12 @@
 // preferences folder. Each key is read and written inside its own handler, so one bad entry
 // never stops the others.
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "app/App.h"
+#include "app/SettingsBackup.h"
+#include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "plist/plist.h"
@@ -122,19 +125,30 @@ void firstRunDefaults() {
   modMain::ImageExportDirName = existsOnDisk(documents) ? pathText(documents) : std::string();
 }
 
+std::string settingsFileText() {
+  const auto& file = vt::require(modMain::preferencesFile, "There is no settings file");
+  return std::filesystem::absolute(*file).string();
+}
+
+// Whether the settings document came from a file that could not be read; such a file is never
+// written over.
+bool documentIsUnreadable() {
+  return modMain::prefs && modMain::prefs->unreadable();
+}
+
 }  // namespace
 
 void App::GetPreferences() {
   if (!CheckPrefs()) {
-    renewPreferencesFile();
-    modMain::prefs = std::make_shared<plist>(*modMain::preferencesFile);
-    modMain::prefs->Save();
-    firstRunDefaults();
-    SavePreferences();
+    startWithFirstRunSettings();
     return;
   }
 
   modMain::prefs = std::make_shared<plist>(*modMain::preferencesFile);
+  if (documentIsUnreadable()) {
+    setAsideUnreadableSettings();
+    return;
+  }
   readText("mysqlDBName", modMain::mysqlDBName);
   readText("mysqlTable", modMain::mysqlTable);
   readText("mysqlHostName", modMain::mysqlHostName);
@@ -155,11 +169,44 @@ void App::GetPreferences() {
   }
 }
 
+void App::startWithFirstRunSettings() {
+  renewPreferencesFile();
+  modMain::prefs = std::make_shared<plist>(*modMain::preferencesFile);
+  modMain::prefs->Save();
+  firstRunDefaults();
+  SavePreferences();
+}
+
+void App::setAsideUnreadableSettings() {
+  const std::string file = settingsFileText();
+  const vt::MovedAside moved = vt::moveAside(*modMain::preferencesFile);
+  const std::string message =
+      moved.backup
+          ? "The settings file " + file + " cannot be read. It was moved to " +
+                std::filesystem::absolute(*moved.backup).string() + "."
+          : "The settings file " + file + " cannot be read and could not be moved aside (" +
+                moved.failure + "). It is left as it is, and no settings will be saved over it.";
+  if (modMain::blCmdMode) {
+    // Ends the run through the unhandled-error path: exit code 1, nothing saved.
+    throw std::runtime_error(message + " Nothing was exported.");
+  }
+  dialogs().showMessage(message + " The window starts with the first-run settings.");
+  if (moved.backup) {
+    startWithFirstRunSettings();
+  } else {
+    // In memory only: the unreadable document stays, so every save refuses.
+    firstRunDefaults();
+  }
+}
+
 void App::SavePreferences() {
   if (!CheckPrefs()) {
     // The file has gone since start-up: start a new, empty document for it.
     renewPreferencesFile();
     modMain::prefs = std::make_shared<plist>(*modMain::preferencesFile);
+  } else if (documentIsUnreadable()) {
+    throw std::runtime_error("The settings file " + settingsFileText() +
+                             " cannot be read and is left as it is; the settings were not saved.");
   }
 
   writeText("mysqlDBName", modMain::mysqlDBName);

@@ -7,14 +7,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/Window1.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
-#include "platform/Text.h"
 #include "records/modMain.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +87,23 @@ void storeNonEmpty(Window1& window, const char* fieldName, std::string& setting,
     return;
   }
   setting = std::move(text);
+}
+
+// A port number as typed: empty text is 0 (the export reads it as the default port); otherwise
+// only decimal digits with a value from 0 to 65535. Anything else is no port.
+std::optional<std::int32_t> portNumber(const std::string& text) {
+  constexpr std::int32_t kHighestPort = 65535;
+  std::int32_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    value = value * 10 + (c - '0');
+    if (value > kHighestPort) {
+      return std::nullopt;
+    }
+  }
+  return value;
 }
 
 // ---- menu items ----
@@ -182,11 +200,12 @@ void Window1::efHost_TextChange() {
 }
 
 void Window1::efPort_TextChange() {
-  try {
-    modMain::mysqlPort = vt::toInt32(vt::toNumber(fieldText(*this, "efPort")));
-  } catch (...) {
+  const std::optional<std::int32_t> port = portNumber(fieldText(*this, "efPort"));
+  if (!port) {
     dialogs().showMessage("Not a valid port number");
+    return;
   }
+  modMain::mysqlPort = *port;
 }
 
 void Window1::efSocket_TextChange() {

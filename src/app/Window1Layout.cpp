@@ -18,6 +18,7 @@
 #include "app/App.h"
 #include "app/MenuBar1.h"
 #include "app/MouseDownFilter.h"
+#include "app/NoToolTipFilter.h"
 #include "app/Pictures.h"
 #include "app/UnhandledError.h"
 #include "app/Window1.h"
@@ -173,6 +174,8 @@ QAction* toolbarItem(QToolBar* toolbar, const char* name, const char* caption,
   }
   item->setEnabled(true);
   toolbar->addAction(item);
+  // An empty help tag: hovering the item shows nothing.
+  new vt::NoToolTipFilter(toolbar->widgetForAction(item));
   connectHandler(item, &QAction::triggered, window, handler);
   return item;
 }

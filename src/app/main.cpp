@@ -1,9 +1,12 @@
 // Start-up: choose the platform, create the application object with its menu bar, install the
 // About handler, create the main window, run the opening events inside the event loop, and when
 // the loop has ended release the shared globals and exit with its code.
+#include <QStringList>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "app/App.h"
 #include "app/Window1.h"
@@ -25,10 +28,22 @@ bool hasDisplay() {
   return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
 }
 
+// Exit code of a start that cannot run at all.
+constexpr int kCannotRun = 2;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Read before Qt sees argv, which loses Qt's own options together with their values.
+  QStringList commandLine = App::commandLineOf(argc, argv);
   const bool headless = !hasDisplay();
+  if (headless && !App::asksForCommandLineMode(commandLine)) {
+    // A window nobody can see would wait for ever.
+    std::fprintf(stderr,
+                 "Vellumtide needs a display or --cmd: neither DISPLAY nor WAYLAND_DISPLAY is "
+                 "set.\n");
+    return kCannotRun;
+  }
   if (headless) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
@@ -44,7 +59,7 @@ int main(int argc, char** argv) {
 
   int exitCode = 0;
   {
-    App app(argc, argv, dialogs, debugLog);
+    App app(argc, argv, std::move(commandLine), dialogs, debugLog);
     app.menuBar1();
     app.installAboutHandler();
     Window1& window = app.mainWindow();

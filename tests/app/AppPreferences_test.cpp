@@ -158,20 +158,24 @@ TEST_F(PreferencesTest, EntriesOfAnotherTypeReadAsTheirNumberOrAsOff) {
   EXPECT_EQ(stored.root->GetType("blExportBooks"), "string");
 }
 
-TEST_F(PreferencesTest, AFileThatIsNoPropertyListReadsAsEmptyAndStaysThatWay) {
-  dir.write("home/.config/org.example.vellumtide.plist", "hello\nworld\n");
+// An empty file holds nothing to lose: it is a first run, without a message or a backup, and
+// every later save keeps the nineteen keys once each.
+TEST_F(PreferencesTest, AnEmptyFileIsAFirstRun) {
+  dir.write("home/.config/org.example.vellumtide.plist", "");
 
   load();
-  EXPECT_EQ(modMain::mysqlHostName, "");
-  EXPECT_EQ(modMain::mysqlPort, 0);
-  EXPECT_TRUE(modMain::blExportToys);
-  EXPECT_FALSE(modMain::blExportShelves);
 
-  modMain::mysqlHostName = "db";
+  EXPECT_EQ(modMain::mysqlHostName, "localhost");
+  EXPECT_EQ(modMain::mysqlPort, 3306);
+  EXPECT_EQ(modMain::mysqlDBName, "deliciouslibrary");
+  EXPECT_FALSE(modMain::blExportToys);
+  EXPECT_TRUE(dialogs().shown.empty());
+  EXPECT_FALSE(std::filesystem::exists(settingsFile().string() + ".bak"));
+  expectAllNineteenKeys(settingsFile());
+
   App::instance().SavePreferences();
-  const std::string saved = readFile(settingsFile());
-  EXPECT_EQ(saved.rfind("hello\nworld\n", 0), 0u) << saved;
-  EXPECT_NE(saved.find("<string>db</string>"), std::string::npos) << saved;
+  App::instance().SavePreferences();
+  EXPECT_EQ(plist(settingsFile()).root->count(), 19) << readFile(settingsFile());
 }
 
 TEST_F(PreferencesTest, PortAndPasswordSurviveASaveAndARestart) {
@@ -221,12 +225,25 @@ TEST_F(PreferencesTest, AFileGoneSinceStartUpIsWrittenAfreshWithTheLiveSettings)
   expectAllNineteenKeys(settingsFile());
 }
 
-TEST_F(PreferencesTest, CheckPrefsTellsWhetherTheFileExists) {
+TEST_F(PreferencesTest, CheckPrefsTellsWhetherTheFileExistsWithSomethingInIt) {
   EXPECT_FALSE(App::instance().CheckPrefs()) << "no file object";
   modMain::preferencesFile = settingsFile();
   EXPECT_FALSE(App::instance().CheckPrefs()) << "a file object for a missing file";
-  dir.write("home/.config/org.example.vellumtide.plist", "<dict>\n");
-  EXPECT_TRUE(App::instance().CheckPrefs());
+
+  struct Case {
+    const char* bytes;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"", false},  // an empty file counts as missing
+      {"<dict>\n", true},
+      {"\n", true},
+      {"not a property list", true},
+  };
+  for (const Case& c : cases) {
+    dir.write("home/.config/org.example.vellumtide.plist", c.bytes);
+    EXPECT_EQ(App::instance().CheckPrefs(), c.exists) << '"' << c.bytes << '"';
+  }
 }
 
 TEST_F(PreferencesTest, SaveSettingsReportsSavedEvenWhenTheFileCannotBeWritten) {

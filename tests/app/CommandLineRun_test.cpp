@@ -5,11 +5,14 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/App.h"
 #include "app/AppTestEnvironment.h"
+#include "app/LockedFolder.h"
+#include "app/UnreadableSettingsFiles.h"
 #include "app/Window1.h"
 #include "platform/ScriptedDialogs.h"
 #include "plist/plist.h"
@@ -166,6 +169,122 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineExportTest, testing::Values("--cm
                          [](const testing::TestParamInfo<const char*>& info) {
                            return std::string(info.index == 0 ? "Alone" : "InsideAnArgument");
                          });
+
+// ---- what main() reads of the command line, and a start without a display ----
+
+// Qt takes the argument after one of its own options as that option's value and removes both
+// from argv; "--cmd" there still selects command-line mode.
+class CmdAfterAQtOptionTest : public CommandLineRunTest,
+                              public testing::WithParamInterface<const char*> {};
+
+TEST_P(CmdAfterAQtOptionTest, StillRunsTheExport) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase database;
+  vt::test::createExportSchema(database);
+  writeSettings(writeStore(), database.name());
+
+  const Outcome outcome = run({GetParam(), "--cmd"});
+
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError;
+  for (const std::size_t position : positionsOf(outcome.standardError, kThreeLines)) {
+    EXPECT_NE(position, std::string::npos) << outcome.standardError;
+  }
+  EXPECT_EQ(database.rows("SELECT Title FROM titles ORDER BY ID"),
+            (std::vector<std::string>{"Metropolis", "Dune", "Emma"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(QtOptions, CmdAfterAQtOptionTest,
+                         testing::Values("-style", "-stylesheet", "-session"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param + 1);
+                         });
+
+struct NoDisplayCase {
+  const char* name;
+  QStringList arguments;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class NoDisplayTest : public CommandLineRunTest,
+                      public testing::WithParamInterface<NoDisplayCase> {};
+
+TEST_P(NoDisplayTest, WithoutCmdSaysItNeedsADisplayAndEndsWithTwo) {
+  const Outcome outcome = run(GetParam().arguments);
+
+  EXPECT_EQ(outcome.exitCode, 2) << outcome.standardError;
+  EXPECT_EQ(outcome.standardError,
+            "Vellumtide needs a display or --cmd: neither DISPLAY nor WAYLAND_DISPLAY is set.\n");
+  EXPECT_FALSE(fs::exists(settingsFile())) << "nothing was started";
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, NoDisplayTest,
+                         testing::Values(NoDisplayCase{"NoArguments", {}},
+                                         NoDisplayCase{"AQtOption", {"-style", "fusion"}},
+                                         NoDisplayCase{"OtherLetterCase", {"--CMD"}},
+                                         NoDisplayCase{"OneDash", {"-cmd"}}),
+                         [](const testing::TestParamInfo<NoDisplayCase>& info) {
+                           return info.param.name;
+                         });
+
+// ---- a settings file that cannot be read ----
+
+struct UnreadableRunCase {
+  const char* name;
+  std::string bytes;
+  bool folderLocked;  // the file cannot be moved aside
+};
+
+void PrintTo(const UnreadableRunCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class UnreadableSettingsRunTest : public CommandLineRunTest,
+                                  public testing::WithParamInterface<UnreadableRunCase> {};
+
+TEST_P(UnreadableSettingsRunTest, EndsWithOneWithoutExportingOrSaving) {
+  const UnreadableRunCase& c = GetParam();
+  const fs::path file = settingsFile();
+  dir.write("home/.config/" + file.filename().string(), c.bytes);
+  const fs::path backup = file.string() + ".bak";
+  std::optional<vt::test::LockedFolder> locked;
+  if (c.folderLocked) {
+    locked.emplace(file.parent_path());
+    ASSERT_TRUE(locked->holds()) << "the settings folder could not be locked";
+  }
+
+  const Outcome outcome = run({"--cmd"});
+  locked.reset();
+
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.standardError;
+  const std::string& err = outcome.standardError;
+  EXPECT_NE(err.find("Vellumtide: Running in command line mode\n"), std::string::npos) << err;
+  const std::string said = "Vellumtide: Error: The settings file " + file.string() +
+                           (c.folderLocked ? " cannot be read and could not be moved aside ("
+                                           : " cannot be read. It was moved to " + backup.string() +
+                                                 ". Nothing was exported.\n");
+  EXPECT_NE(err.find(said), std::string::npos) << err;
+  EXPECT_EQ(err.find("Vellumtide: Starting Export..."), std::string::npos) << err;
+  EXPECT_EQ(err.find("Vellumtide: Done."), std::string::npos) << err;
+  if (c.folderLocked) {
+    EXPECT_EQ(readFile(file), c.bytes) << "left as it was";
+    EXPECT_FALSE(fs::exists(backup));
+  } else {
+    EXPECT_EQ(readFile(backup), c.bytes);
+    EXPECT_FALSE(fs::exists(file)) << "no settings were saved";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableSettingsRunTest,
+    testing::Values(
+        UnreadableRunCase{"BinaryPropertyList", vt::test::kBinaryPropertyList, false},
+        UnreadableRunCase{"CutBeforeTheDictionary", vt::test::kCutBeforeTheDictionary, false},
+        UnreadableRunCase{"ForeignText", vt::test::kForeignText, false},
+        UnreadableRunCase{"ForeignTextThatCannotBeMoved", vt::test::kForeignText, true}),
+    [](const testing::TestParamInfo<UnreadableRunCase>& info) { return info.param.name; });
 
 TEST_F(CommandLineRunTest, AMissingDatabaseIsNotCreatedWithoutAnAnswer) {
   VT_REQUIRE_MYSQL();

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
   testing::InitGoogleTest(&argc, argv);
-  App app(argc, argv, vt::test::appDialogs(), vt::test::appDebugLog());
+  App app(argc, argv, App::commandLineOf(argc, argv), vt::test::appDialogs(),
+          vt::test::appDebugLog());
   return RUN_ALL_TESTS();
 }

@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -137,24 +136,51 @@ TEST_F(Window1HandlersTest, PasswordAndSocketTakeAnyTextWithoutMessage) {
   EXPECT_TRUE(dialogs->shown.empty());
 }
 
-TEST_F(Window1HandlersTest, ThePortIsTheNumberOfTheText) {
+// Each text is typed over the one before; a text that is no port number shows the message and
+// keeps the port that the last good text set.
+TEST_F(Window1HandlersTest, ThePortTakesDecimalPortNumbersAndRefusesAnyOtherText) {
   struct Case {
     const char* text;
-    std::int32_t port;
+    std::optional<std::int32_t> port;  // none: refused
   };
   const Case cases[] = {
-      {"3307", 3307},   {"", 0},
-      {"abc", 0},       {"3308 (test)", 3308},
-      {"3306.9", 3306}, {"  3309", 3309},
-      {"-1", -1},       {"99999999999", std::numeric_limits<std::int32_t>::max()},
+      {"3307", 3307},
+      {"ab", std::nullopt},
+      {"", 0},  // the export reads 0 as the default port
+      {"70000", std::nullopt},
+      {"65535", 65535},
+      {"-1", std::nullopt},
+      {"0", 0},
+      {"33a", std::nullopt},
+      {"00080", 80},
+      {"3.5", std::nullopt},
+      {"65536", std::nullopt},
+      {" 3309", std::nullopt},
+      {"3309 ", std::nullopt},
+      {"+3310", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"3306 (test)", std::nullopt},
+      {"\xD9\xA3\xD9\xA3", std::nullopt},  // Arabic-Indic digits
+      {"1e3", std::nullopt},
   };
   auto& port = field("efPort");
+  std::int32_t expected = 12345;
+  modMain::mysqlPort = expected;
+  std::size_t messages = 0;
   for (const Case& c : cases) {
-    modMain::mysqlPort = 12345;
-    port.setText(c.text);  // each text differs from the one before
-    EXPECT_EQ(modMain::mysqlPort, c.port) << '"' << c.text << '"';
+    port.setText(QString::fromUtf8(c.text));
+    if (c.port) {
+      expected = *c.port;
+    } else {
+      ++messages;
+    }
+    EXPECT_EQ(modMain::mysqlPort, expected) << '"' << c.text << '"';
+    ASSERT_EQ(dialogs->messages.size(), messages) << '"' << c.text << '"';
+    if (!c.port) {
+      EXPECT_EQ(dialogs->messages.back(), "Not a valid port number") << '"' << c.text << '"';
+    }
   }
-  EXPECT_TRUE(dialogs->shown.empty()) << "no text gives a failed conversion";
+  EXPECT_EQ(dialogs->shown.size(), messages) << "no other dialog";
 }
 
 // ---- check boxes ----

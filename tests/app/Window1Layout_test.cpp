@@ -14,10 +14,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <string>
 #include <vector>
 
+#include "export/WindowSurface.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
 
@@ -122,6 +124,32 @@ TEST_F(Window1LayoutTest, TheToolbarHoldsTheThreeCommandsWithTheirPictures) {
     // The test programs sit beside the build's Resources folder, as the program does.
     EXPECT_FALSE(action->icon().isNull()) << expected[i].name;
   }
+}
+
+// Hovering a toolbar item asks its button for a tool tip; none may appear, also after a run
+// has disabled and enabled the commands again (which updates the buttons from their actions).
+TEST_F(Window1LayoutTest, HoveringAToolbarItemShowsNoTip) {
+  showWindow();
+  auto* toolbar = window->findChild<QToolBar*>();
+  ASSERT_NE(toolbar, nullptr);
+  auto hoverEach = [&](const char* when) {
+    for (QAction* action : toolbar->actions()) {
+      QWidget* button = toolbar->widgetForAction(action);
+      ASSERT_NE(button, nullptr) << action->objectName().toStdString();
+      QToolTip::hideText();
+      const QPoint at = button->rect().center();
+      QHelpEvent hover(QEvent::ToolTip, at, button->mapToGlobal(at));
+      QApplication::sendEvent(button, &hover);
+      EXPECT_FALSE(QToolTip::isVisible()) << action->objectName().toStdString() << " " << when
+                                          << ": " << QToolTip::text().toStdString();
+      EXPECT_TRUE(QToolTip::text().isEmpty()) << action->objectName().toStdString() << " " << when;
+    }
+  };
+
+  hoverEach("after opening");
+  { vt::RunGuard run(*window); }
+  hoverEach("after a run");
+  QToolTip::hideText();
 }
 
 TEST_F(Window1LayoutTest, CreatingTheWindowRunsNoHandler) {
