@@ -2,16 +2,25 @@
 
 #include <QCloseEvent>
 
-#include "platform/Dialogs.h"
+#include "platform/TallyingDialogs.h"
 
 Window1::Window1(std::shared_ptr<vt::Dialogs> dialogs, QWidget* parent)
     : QMainWindow(parent),
-      dialogs_(vt::require(std::move(dialogs), "The main window needs dialogs")) {
+      dialogs_(std::make_shared<vt::TallyingDialogs>(
+          vt::require(std::move(dialogs), "The main window needs dialogs"))) {
   Layout();
   CreateControls();
 }
 
 Window1::~Window1() = default;
+
+vt::Dialogs& Window1::dialogs() const {
+  return *dialogs_;
+}
+
+void Window1::noteFailedSave() {
+  dialogs_->noteFailure();
+}
 
 void Window1::CreateControls() {
   _CreateControls0();

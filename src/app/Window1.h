@@ -13,6 +13,7 @@
 namespace vt {
 class Dialogs;
 class RunGuard;
+class TallyingDialogs;
 }  // namespace vt
 
 // The main window: every setting of an export, the toolbar with its three commands, the status
@@ -44,7 +45,15 @@ class Window1 : public QMainWindow {
     return *found;
   }
 
-  vt::Dialogs& dialogs() const { return *dialogs_; }
+  vt::Dialogs& dialogs() const;
+
+  // ---- outcome of Export to DB ----
+  // True when the last Export to DB stored everything its settings ask for: it showed no
+  // message, no save failed and no question was answered No. A command-line run ends with 1
+  // otherwise.
+  bool lastExportSucceeded() const { return lastExportSucceeded_; }
+  // A save failed and the user was asked whether to go on: a failure whatever the answer.
+  void noteFailedSave();
 
   // ---- one run at a time ----
   // True while Export to DB or Make Script runs (they let pending events run, so a click can
@@ -141,10 +150,13 @@ class Window1 : public QMainWindow {
   // A close during a run is held back until the run has ended (see closeRequestedDuringRun).
   void closeEvent(QCloseEvent* event) override;
 
-  std::shared_ptr<vt::Dialogs> dialogs_;
+  std::shared_ptr<vt::TallyingDialogs> dialogs_;
 
  private:
   friend class vt::RunGuard;
+  void exportRun(vt::RunGuard& guard);
+
+  bool lastExportSucceeded_ = true;
   bool runInProgress_ = false;
   bool closeRequestedDuringRun_ = false;
 };

@@ -88,7 +88,8 @@ void Window1::Event_Close() {
   } catch (...) {
     // Closing ends the program whether or not the settings could be saved.
   }
-  QCoreApplication::exit(0);
+  // A scheduled job tells a failed export from a good one by the exit status.
+  QCoreApplication::exit(modMain::blCmdMode && !lastExportSucceeded() ? 1 : 0);
 }
 
 void Window1::Event_Activate() {}

@@ -10,6 +10,7 @@
 #include "export/StoreQueries.h"
 #include "export/WindowSurface.h"
 #include "platform/Dialogs.h"
+#include "platform/TallyingDialogs.h"
 #include "platform/Text.h"
 #include "records/MediaItem.h"
 #include "records/TitleKeys.h"
@@ -140,7 +141,13 @@ void Window1::DoExport() {
     return;
   }
   vt::RunGuard guard(*this);
+  const int failuresBefore = dialogs_->failures();
+  lastExportSucceeded_ = false;  // stays so when an error leaves the run
+  exportRun(guard);
+  lastExportSucceeded_ = dialogs_->failures() == failuresBefore;
+}
 
+void Window1::exportRun(vt::RunGuard& guard) {
   if (!requiredSettingsPresent()) {
     dialogs().showMessage("Required MySQL options are missing!");
     return;

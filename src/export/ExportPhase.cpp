@@ -52,6 +52,7 @@ void commitPhase(const std::string& what) {
 }
 
 bool askToContinueAfterFailedSave(Window1& window, const std::string& errorMessage) {
+  window.noteFailedSave();
   return window.dialogs().askYesNo("There was an error saving the item. " + errorMessage +
                                    " Do you want to continue?");
 }

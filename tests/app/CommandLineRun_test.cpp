@@ -294,7 +294,7 @@ TEST_F(CommandLineRunTest, AMissingDatabaseIsNotCreatedWithoutAnAnswer) {
 
   const Outcome outcome = run({"--cmd"});
 
-  EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError;
+  EXPECT_EQ(outcome.exitCode, 1) << "nothing was exported\n" << outcome.standardError;
   const auto& err = outcome.standardError;
   const std::size_t question =
       err.find("The database does not exist. Do you want to try to create it?");
@@ -309,6 +309,40 @@ TEST_F(CommandLineRunTest, AMissingDatabaseIsNotCreatedWithoutAnAnswer) {
       database.scalar("SELECT COUNT(*) FROM information_schema.SCHEMATA WHERE SCHEMA_NAME = '" +
                       missing + "'"),
       "0");
+}
+
+// A run that did not store everything ends with 1; the last line and the saving of the settings
+// stay.
+TEST_F(CommandLineRunTest, ARunThatDidNotStoreEverythingEndsWithOne) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase database;
+  vt::test::createExportSchema(database);
+  struct Case {
+    const char* name;
+    std::string database;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"required setting missing", "", "Required MySQL options are missing!\n"},
+      {"a save refused", database.name(), "There was an error saving the item. "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vt::test::StoreBuilder store;
+    store.addTitle({.type = "Book", .title = "Long", .asin = std::string(60, 'A')});
+    writeSettings(store.write(dir / "refused.sqlite"), c.database);
+
+    const Outcome outcome = run({"--cmd"});
+
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.standardError;
+    const auto& err = outcome.standardError;
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    EXPECT_NE(err.find("Vellumtide: Done.\n"), std::string::npos) << err;
+    plist saved(settingsFile());
+    EXPECT_EQ(saved.root->GetType("blExportShelves"), "boolean") << "saved on closing";
+    EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM titles"), "0");
+    fs::remove(settingsFile());
+  }
 }
 
 // A file that is no store, and a store of 3,000 titles with a damaged page in its titles
