@@ -116,13 +116,16 @@ std::string Date::sqlDateTime() const {
 }
 
 std::string storeTimeToLocalSql(double secondsSince2001) {
-  // Beyond some ten thousand years the calendar fields stop being meaningful; such a value
-  // is as good as none.
+  // The text has four-digit years; a time outside them is as good as none, like a text that
+  // holds no number.
+  const Date none = Date::fromUnixSeconds(kUnixSecondsAt2001);
   if (!std::isfinite(secondsSince2001) || std::fabs(secondsSince2001) > 3.0e11) {
-    secondsSince2001 = 0.0;
+    return none.sqlDateTime();
   }
   auto whole = static_cast<std::int64_t>(std::floor(secondsSince2001));
-  return Date::fromUnixSeconds(kUnixSecondsAt2001 + whole).sqlDateTime();
+  const Date date = Date::fromUnixSeconds(kUnixSecondsAt2001 + whole);
+  const int year = date.year();
+  return (year >= 1000 && year <= 9999 ? date : none).sqlDateTime();
 }
 
 }  // namespace vt

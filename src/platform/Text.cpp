@@ -14,6 +14,36 @@ bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// For a number text that no double can hold: true when it is too large, false when it is too
+// close to zero. Its decimal magnitude (where its first significant digit stands, plus the
+// exponent) tells which, since a double reaches from about 1e-324 to 1e308.
+bool isTooLarge(std::string_view number) {
+  const std::size_t exponentAt = number.find_first_of("eE");
+  const std::string_view digits = number.substr(0, exponentAt);
+  std::int64_t exponent = 0;
+  if (exponentAt != std::string_view::npos) {
+    std::string_view text = number.substr(exponentAt + 1);
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+      text.remove_prefix(1);
+    }
+    for (char c : text) {
+      exponent = std::min<std::int64_t>(exponent * 10 + (c - '0'), 1'000'000'000);
+    }
+    exponent = negative ? -exponent : exponent;
+  }
+  const std::size_t point = std::min(digits.find('.'), digits.size());
+  const std::size_t firstSignificant = digits.find_first_of("123456789");
+  if (firstSignificant == std::string_view::npos) {
+    return false;  // all zeros: nothing to overflow
+  }
+  // Position of the first significant digit relative to the point: 1 for "5", -2 for "0.005".
+  const std::int64_t magnitude = firstSignificant < point
+                                     ? static_cast<std::int64_t>(point - firstSignificant)
+                                     : -static_cast<std::int64_t>(firstSignificant - point - 1);
+  return magnitude + exponent > 0;
+}
+
 char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -39,11 +69,12 @@ double toNumber(std::string_view text) {
   double value = 0.0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error == std::errc::result_out_of_range) {
-    value = std::numeric_limits<double>::infinity();
+    value = isTooLarge(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())))
+                ? std::numeric_limits<double>::infinity()
+                : 0.0;
   } else if (error != std::errc()) {
     return 0.0;
   }
-  (void)end;
   return negative ? -value : value;
 }
 

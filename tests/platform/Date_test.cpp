@@ -27,6 +27,14 @@ TEST(DateTest, StoreTimesBecomeLocalWallClockText) {
       // Summer time: Berlin is two hours ahead in May, one in January.
       {"Europe/Berlin", 232000000, "2008-05-09 06:26:40"},
       {"Europe/Berlin", 0, "2001-01-01 01:00:00"},
+      // Only four-digit years: a time beyond them reads like no time at all.
+      {"UTC", 252423993599.0, "9999-12-31 23:59:59"},
+      {"UTC", 252423993600.0, "2001-01-01 00:00:00"},
+      {"UTC", 3e11, "2001-01-01 00:00:00"},
+      {"UTC", -31588531200.0, "1000-01-01 00:00:00"},
+      {"UTC", -31588531201.0, "2001-01-01 00:00:00"},
+      {"EST5", -31588531200.0, "2000-12-31 19:00:00"},
+      {"CET-1", 252423993599.0, "2001-01-01 01:00:00"},
   };
   for (const auto& c : cases) {
     TimeZoneGuard zone(c.zone);

@@ -11,15 +11,30 @@ TEST(TextTest, ToNumberReadsTheLeadingNumber) {
   struct Case {
     const char* text;
     double number;
-  } cases[] = {{"3306", 3306}, {"  42", 42},
-               {"-7", -7},     {"+5", 5},
-               {"2.5", 2.5},   {"1e3", 1000},
-               {"12abc", 12},  {"", 0},
-               {"abc", 0},     {"nan", 0},
-               {"inf", 0},     {".5", 0.5},
-               {"-", 0},       {"232000000.0", 232000000}};
+  } cases[] = {{"3306", 3306},
+               {"  42", 42},
+               {"-7", -7},
+               {"+5", 5},
+               {"2.5", 2.5},
+               {"1e3", 1000},
+               {"12abc", 12},
+               {"", 0},
+               {"abc", 0},
+               {"nan", 0},
+               {"inf", 0},
+               {".5", 0.5},
+               {"-", 0},
+               {"232000000.0", 232000000},
+               // Beyond a double's range: too large is infinity, too small is zero.
+               {"1e-400", 0},
+               {"-1e-400", 0},
+               {"0.0000001e-320", 0},
+               {"123456e-330", 0},
+               {"1e400", std::numeric_limits<double>::infinity()},
+               {"-1e400", -std::numeric_limits<double>::infinity()},
+               {"0.001e312", std::numeric_limits<double>::infinity()}};
   for (const auto& c : cases) {
-    EXPECT_DOUBLE_EQ(toNumber(c.text), c.number) << '"' << c.text << '"';
+    EXPECT_EQ(toNumber(c.text), c.number) << '"' << c.text << '"';
   }
 }
 
