@@ -11,6 +11,7 @@
 #include "app/App.h"
 #include "app/Window1.h"
 #include "platform/QtDialogs.h"
+#include "platform/RuntimeFolder.h"
 #include "platform/SystemDebugLog.h"
 #include "platform/TerminalDialogs.h"
 #include "records/modMain.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
   if (headless) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
+  // A scheduled run's output holds only the program's own lines.
+  const vt::RuntimeFolder runtimeFolder;
   std::shared_ptr<vt::QtDialogs> qtDialogs;
   std::shared_ptr<vt::Dialogs> dialogs;
   if (headless) {

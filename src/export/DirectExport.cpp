@@ -7,6 +7,7 @@
 #include "app/Window1.h"
 #include "export/ExportLock.h"
 #include "export/ExportPhase.h"
+#include "export/SettingsChecks.h"
 #include "export/StoreQueries.h"
 #include "export/WindowSurface.h"
 #include "platform/Dialogs.h"
@@ -150,6 +151,10 @@ void Window1::DoExport() {
 void Window1::exportRun(vt::RunGuard& guard) {
   if (!requiredSettingsPresent()) {
     dialogs().showMessage("Required MySQL options are missing!");
+    return;
+  }
+  if (const auto unusable = vt::namesWithControlCharacters()) {
+    dialogs().showMessage(*unusable);
     return;
   }
   if (!vt::store::libraryFileExists()) {

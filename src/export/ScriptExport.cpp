@@ -8,6 +8,7 @@
 #include "app/Window1.h"
 #include "export/ScriptFile.h"
 #include "export/ScriptStatements.h"
+#include "export/SettingsChecks.h"
 #include "export/StoreQueries.h"
 #include "export/WindowSurface.h"
 #include "platform/Dialogs.h"
@@ -49,6 +50,10 @@ void Window1::DoMakeScript() {
   totalItems = 0;
   if (modMain::mysqlDBName.empty() || modMain::mysqlTable.empty()) {
     dialogs().showMessage("Required MySQL options are missing!");
+    return;
+  }
+  if (const auto unusable = vt::namesWithControlCharacters()) {
+    dialogs().showMessage(*unusable);
     return;
   }
   if (!vt::store::libraryFileExists()) {

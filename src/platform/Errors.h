@@ -18,6 +18,12 @@ class KeyNotFoundError : public std::out_of_range {
   explicit KeyNotFoundError(const std::string& key) : std::out_of_range("Key not found: " + key) {}
 };
 
+// A property list whose containers nest deeper than its reader follows.
+class TooDeeplyNestedError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Throws AbsentObjectError with the message when the pointer holds nothing; returns it otherwise.
 template <class Pointer>
 Pointer&& require(Pointer&& pointer, const std::string& whatIsMissing) {

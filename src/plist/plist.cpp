@@ -89,7 +89,14 @@ void plist::Load(const std::filesystem::path& file, const std::filesystem::path&
     root->Load(nullptr, "root", false, nullptr, this, false);
     return;
   }
-  root->Load(&lines, "root", false, nullptr, this, true);
+  try {
+    root->Load(&lines, "root", false, nullptr, this, true);
+  } catch (const vt::TooDeeplyNestedError& tooDeep) {
+    root = std::make_unique<plistDict>();
+    root->Load(nullptr, "root", false, nullptr, this, false);
+    fail(absolutePathText(toRead) + " cannot be read: " + tooDeep.what());
+    unreadable_ = true;
+  }
 }
 
 void plist::Save() {

@@ -29,9 +29,10 @@ class plist {
   std::string errorMessage;
 
   // True when the file exists and holds bytes but could not be read as a property list (no
-  // line that opens the root dictionary). Such a file must not be overwritten: saving would
-  // keep its old bytes as header lines and add the entries after them. An empty file reads
-  // like a missing one.
+  // line that opens the root dictionary, or containers nested deeper than the reader follows).
+  // Such a file must not be overwritten: saving would keep its old bytes as header lines and
+  // add the entries after them, or lose what lies too deep. An empty file reads like a missing
+  // one.
   bool unreadable() const { return unreadable_; }
 
  protected:

@@ -31,8 +31,13 @@ class plistDict {
 
   // Reading and writing the lines of a settings file.
 
+  // How deep containers may nest in a file that is read: far above any real file, far below
+  // what the reader's recursion can take.
+  static constexpr int kMaxNesting = 256;
+
   // Replaces the entries (children stay) and the links, then, with `read`, reads entries from
   // the stream up to this node's end tag ("</dict>" or "</array>") or the end of the stream.
+  // A container nested deeper than kMaxNesting raises TooDeeplyNestedError.
   void Load(vt::LineReader* stream, const std::string& name, bool isArray, plistDict* parent,
             plist* document, bool read);
   // Writes the entries as lines indented by `level` tabs.

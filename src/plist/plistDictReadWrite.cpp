@@ -49,6 +49,15 @@ std::string withoutComments(vt::LineReader& in, std::string line) {
   return line;
 }
 
+// How many containers hold the node.
+int nestingOf(const plistDict* node) {
+  int depth = 0;
+  for (; node->parent != nullptr; node = node->parent) {
+    ++depth;
+  }
+  return depth;
+}
+
 }  // namespace
 
 std::string plistDict::StripAll(const std::string& text) {
@@ -73,6 +82,12 @@ void plistDict::Load(vt::LineReader* stream, const std::string& name, bool isArr
   }
 
   vt::LineReader& in = *vt::require(stream, "property-list stream");
+  // Each level is one more call of this reader: a file of thousands of nested lines must not
+  // exhaust the stack.
+  if (nestingOf(this) > kMaxNesting) {
+    throw vt::TooDeeplyNestedError("containers nested deeper than " + std::to_string(kMaxNesting) +
+                                   " levels");
+  }
   const std::string endTag = isArray ? "</array>" : "</dict>";
   std::string working;
   std::string currentKey;

@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,26 @@ class CommandLineRunTest : public testing::Test {
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
     environment.insert("XDG_DATA_HOME", QString::fromStdString((home / ".local/share").string()));
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
+    return run(arguments, environment);
+  }
 
+  // Runs the program with nothing but what cron gives a job: HOME, PATH and LANG.
+  Outcome runAsCron(const QStringList& arguments) const {
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
+    environment.insert("HOME", QString::fromStdString(home.string()));
+    environment.insert("PATH", system.value("PATH", "/usr/bin:/bin"));
+    environment.insert("LANG", "C.UTF-8");
+    // The sanitizer build's own settings are the test harness's, not the job's.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      if (system.contains(name)) {
+        environment.insert(name, system.value(name));
+      }
+    }
+    return run(arguments, environment);
+  }
+
+  Outcome run(const QStringList& arguments, const QProcessEnvironment& environment) const {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
@@ -169,6 +189,56 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineExportTest, testing::Values("--cm
                          [](const testing::TestParamInfo<const char*>& info) {
                            return std::string(info.index == 0 ? "Alone" : "InsideAnArgument");
                          });
+
+// Run by cron, the program's standard error holds its own lines and messages and nothing of
+// the toolkit's; it leaves no runtime folder behind.
+TEST_F(CommandLineRunTest, ACronJobPrintsOnlyItsOwnLines) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase database;
+  vt::test::createExportSchema(database);
+  const fs::path library = writeStore();
+  const auto runtimeFolders = [] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator("/tmp")) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("vellumtide-runtime-", 0) == 0) {
+        names.push_back(name);
+      }
+    }
+    return names;
+  };
+  struct Case {
+    const char* name;
+    std::string database;
+    int exitCode;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"good run", database.name(), 0, kThreeLines},
+      {"failed run",
+       "",
+       1,
+       {kThreeLines[0], kThreeLines[1], "Required MySQL options are missing!", kThreeLines[2]}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeSettings(library, c.database);
+    const auto foldersBefore = runtimeFolders();
+
+    const Outcome outcome = runAsCron({"--cmd"});
+
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.standardError;
+    std::vector<std::string> lines;
+    std::istringstream text(outcome.standardError);
+    for (std::string line; std::getline(text, line);) {
+      lines.push_back(line);
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(runtimeFolders(), foldersBefore);
+  }
+  EXPECT_EQ(database.rows("SELECT Title FROM titles ORDER BY ID"),
+            (std::vector<std::string>{"Metropolis", "Dune", "Emma"}));
+}
 
 // ---- what main() reads of the command line, and a start without a display ----
 
@@ -283,6 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableRunCase{"BinaryPropertyList", vt::test::kBinaryPropertyList, false},
         UnreadableRunCase{"CutBeforeTheDictionary", vt::test::kCutBeforeTheDictionary, false},
         UnreadableRunCase{"ForeignText", vt::test::kForeignText, false},
+        UnreadableRunCase{"NestedTooDeep", vt::test::kNestedTooDeep, false},
         UnreadableRunCase{"ForeignTextThatCannotBeMoved", vt::test::kForeignText, true}),
     [](const testing::TestParamInfo<UnreadableRunCase>& info) { return info.param.name; });
 

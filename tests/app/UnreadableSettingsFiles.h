@@ -5,7 +5,7 @@
 namespace vt::test {
 
 // Settings files that the program cannot read: each exists and holds bytes, but has no line
-// that opens the root dictionary.
+// that opens the root dictionary or nests deeper than the reader follows.
 
 // plistlib.dumps({'a': 1}, fmt=plistlib.FMT_BINARY): a binary property list.
 inline const std::string kBinaryPropertyList(
@@ -20,6 +20,15 @@ inline const std::string kCutBeforeTheDictionary =
     "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
     "<plist version=\"1.0\">\n";
+
+// Twenty thousand lines that each open a dict: nested far deeper than any settings file.
+inline const std::string kNestedTooDeep = [] {
+  std::string text = "<dict>\n";
+  for (int i = 0; i < 20000; ++i) {
+    text += "dict>\n";
+  }
+  return text;
+}();
 
 // Another program's settings.
 inline const std::string kForeignText = "[client]\nuser=librarian\npassword=s3cret\n";

@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(UnreadableCase{"BinaryPropertyList", kBinaryPropertyList, {}, ".bak"},
                     UnreadableCase{"CutBeforeTheDictionary", kCutBeforeTheDictionary, {}, ".bak"},
                     UnreadableCase{"OnlyLineBreaks", "\n\n\n", {}, ".bak"},
+                    UnreadableCase{"NestedTooDeep", vt::test::kNestedTooDeep, {}, ".bak"},
                     UnreadableCase{
                         "ForeignTextWithABackup", kForeignText, {{".bak", "older"}}, ".bak.2"},
                     UnreadableCase{"ForeignTextWithBackupsOneTwoAndFour",

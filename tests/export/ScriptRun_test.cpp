@@ -96,6 +96,10 @@ TEST_F(ScriptRunTest, RefusesWithoutDatabaseTableOrLibraryAndLeavesTheCaption) {
   const std::vector<Case> cases = {
       {"no database", "", "titles", true, true, "Required MySQL options are missing!"},
       {"no table", "library", "", true, true, "Required MySQL options are missing!"},
+      {"line feed in the database name", "library\nDROP", "titles", true, true,
+       "The MySQL database name holds a line break or another control character!"},
+      {"delete character in the table name", "library", "tit\x7fles", true, true,
+       "The MySQL table name holds a line break or another control character!"},
       {"no library file", "library", "titles", false, false,
        "The specified Delicious Library file does not exist! "},
       {"library file missing", "library", "titles", true, false,

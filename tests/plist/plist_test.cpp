@@ -91,6 +91,75 @@ TEST(PlistDocumentTest, FileWithoutAPlainDictLineIsNotAPlistFile) {
   }
 }
 
+// Containers nested as deep as the reader follows read back whole; deeper ones make the file
+// unreadable instead of exhausting the stack.
+TEST(PlistDocumentTest, NestingBeyondTheLimitMakesTheFileUnreadable) {
+  const auto nested = [](int levels, const std::string& open, const std::string& close) {
+    std::string text = "<dict>\n";
+    for (int i = 0; i < levels; ++i) {
+      text += open;
+    }
+    text += "<string>deepest</string>\n";
+    for (int i = 0; i < levels; ++i) {
+      text += close;
+    }
+    return text + "</dict>\n";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool unreadable;
+  };
+  const int limit = plistDict::kMaxNesting;
+  const Case cases[] = {
+      {"dicts at the limit", nested(limit, "<key>k</key>\n<dict>\n", "</dict>\n"), false},
+      {"arrays at the limit", nested(limit, "<array>\n", "</array>\n"), false},
+      {"dicts one beyond", nested(limit + 1, "<key>k</key>\n<dict>\n", "</dict>\n"), true},
+      {"arrays one beyond", nested(limit + 1, "<array>\n", "</array>\n"), true},
+      // Twenty thousand lines that each open a dict and never close it.
+      {"twenty thousand",
+       [] {
+         std::string text = "<dict>\n";
+         for (int i = 0; i < 20000; ++i) {
+           text += "dict>\n";
+         }
+         return text;
+       }(),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto file = dir.write("deep.plist", c.text);
+    plist document(file);
+    EXPECT_EQ(document.unreadable(), c.unreadable);
+    if (c.unreadable) {
+      EXPECT_EQ(document.errorMessage, file.string() +
+                                           " cannot be read: containers nested "
+                                           "deeper than 256 levels");
+      EXPECT_EQ(document.root->count(), 0);
+      continue;
+    }
+    EXPECT_FALSE(document.error);
+    const plistDict* node = document.root.get();
+    int depth = 0;
+    while (node->count() == 1) {
+      const plistDict* inner = node->child(node->types.begin()->first);
+      if (inner == nullptr) {
+        break;
+      }
+      node = inner;
+      ++depth;
+    }
+    ASSERT_EQ(node->values.size(), 1u);
+    EXPECT_EQ(node->values.begin()->second, "deepest");
+    EXPECT_EQ(depth, limit);
+    document.Save();
+    plist again(file);
+    EXPECT_FALSE(again.unreadable());
+  }
+}
+
 TEST(PlistDocumentTest, HeaderLinesAreKeptAndLinesAfterTheRootAreDropped) {
   TempDir dir;
   const std::string header =

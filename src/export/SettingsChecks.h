@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vt {
+
+// The message for a database or titles-table name that holds a line break or another control
+// character. Only a hand-edited settings file holds one; such a name would split a script
+// statement over two lines or reach the server as a name nobody meant. Nothing when both
+// names are usable. Both runs check it right after the settings they require.
+std::optional<std::string> namesWithControlCharacters();
+
+}  // namespace vt
