@@ -70,6 +70,13 @@ TEST_F(PlistValuesTest, IntegersAndDoubles) {
   root.SetString("digits", "42");
   EXPECT_EQ(root.GetInteger("digits"), 42);
   expectNoReport();
+  // Beyond a double's range: too small is zero, too large is held at the end of the range.
+  root.values.set("tiny", "1e-400");
+  root.types.set("tiny", "integer");
+  EXPECT_EQ(root.GetInteger("tiny"), 0);
+  root.values.set("huge", "1e400");
+  root.types.set("huge", "integer");
+  EXPECT_EQ(root.GetInteger("huge"), 2147483647);
   root.SetInteger("digits", 43);
   expectReport("Type Mismatch: digits is a string");
   EXPECT_EQ(root.values.at("digits"), "42");
