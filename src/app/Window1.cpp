@@ -14,14 +14,6 @@ Window1::Window1(std::shared_ptr<vt::Dialogs> dialogs, QWidget* parent)
 
 Window1::~Window1() = default;
 
-vt::Dialogs& Window1::dialogs() const {
-  return *dialogs_;
-}
-
-void Window1::noteFailedSave() {
-  dialogs_->noteFailure();
-}
-
 void Window1::CreateControls() {
   _CreateControls0();
 }

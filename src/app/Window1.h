@@ -2,36 +2,27 @@
 
 #include <QMainWindow>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
-#include <optional>
-#include <ostream>
 #include <string>
 
+#include "export/ExportSurface.h"
 #include "platform/Errors.h"
 
 namespace vt {
 class Dialogs;
-class RunGuard;
 class TallyingDialogs;
 }  // namespace vt
 
 // The main window: every setting of an export, the toolbar with its three commands, the status
-// line, progress bar and list, and the home of the export engine, whose operations are methods
-// of this class (defined in src/export/). Code reaches each control by its object name at the
-// moment of use.
-class Window1 : public QMainWindow {
+// line, progress bar and list. It is the surface the export engine (src/export) runs on and
+// reports to; the engine's operations are also operations of this class by name, each handing
+// the work to the engine. Code reaches each control by its object name at the moment of use.
+class Window1 : public QMainWindow, public vt::ExportSurface {
   Q_OBJECT
 
  public:
   explicit Window1(std::shared_ptr<vt::Dialogs> dialogs, QWidget* parent = nullptr);
   ~Window1() override;
-
-  // ---- run state of the export engine ----
-  std::int32_t totalItems = 0;                      // titles handled in the current run
-  std::string scriptsql;                            // the script statement last written
-  std::optional<std::filesystem::path> exportfile;  // the script file chosen in the dialog
-  std::unique_ptr<std::ostream> exportText;         // open on exportfile during a script run
 
   // The control of that name and kind; a missing control or one of another kind is an
   // AbsentObjectError.
@@ -45,22 +36,30 @@ class Window1 : public QMainWindow {
     return *found;
   }
 
-  vt::Dialogs& dialogs() const;
+  // ---- the export engine's surface ----
+  void setStatusCaption(const std::string& text) override;  // the caption of gbStatus
+  void setProgressValue(std::int32_t percent) override;     // pBar
+  void clearListRows() override;                            // ListBox1
+  void addListRow(const std::string& text) override;
+  void processPendingEvents() override;
+  void beep() override;
+  vt::Dialogs& dialogs() const override;
+  void noteFailedSave() override;
+  bool shelvesChecked() const override;  // cbShelves
+  bool loansChecked() const override;    // cbLoans
+  // True while Export to DB or Make Script runs (they let pending events run, so a click can
+  // arrive in the middle of one); the commands that start a run are disabled meanwhile.
+  bool runInProgress() const override { return runInProgress_; }
+  // Closing the window during a run ends the run at the next row; the window then closes.
+  bool closeRequestedDuringRun() const override { return closeRequestedDuringRun_; }
+  void runStarted() override;
+  void runEnded() override;
 
   // ---- outcome of Export to DB ----
   // True when the last Export to DB stored everything its settings ask for: it showed no
   // message, no save failed and no question was answered No. A command-line run ends with 1
   // otherwise.
   bool lastExportSucceeded() const { return lastExportSucceeded_; }
-  // A save failed and the user was asked whether to go on: a failure whatever the answer.
-  void noteFailedSave();
-
-  // ---- one run at a time ----
-  // True while Export to DB or Make Script runs (they let pending events run, so a click can
-  // arrive in the middle of one).
-  bool runInProgress() const { return runInProgress_; }
-  // Closing the window during a run ends the run at the next row; the window then closes.
-  bool closeRequestedDuringRun() const { return closeRequestedDuringRun_; }
 
   // ---- construction ----
   void Layout();
@@ -114,13 +113,14 @@ class Window1 : public QMainWindow {
   void DoExport();
   void DoMakeScript();
 
-  // ---- export engine: direct export ----
+  // ---- export engine (each hands the work to the engine) ----
+  // direct export
   void LoadMedia(const std::string& mediaType);
   bool CheckDLConnected();
   void ShowProgress(std::int32_t current, std::int32_t total);
   void ResetProgess();
 
-  // ---- export engine: connection and schema ----
+  // connection and schema
   bool ConnectToDB();
   bool CreateDatabase();
   bool TableExists(const std::string& name);
@@ -131,11 +131,11 @@ class Window1 : public QMainWindow {
   bool CreateLoansTable();
   bool CreateBorrowersTable();
 
-  // ---- export engine: shelves, borrowers and loans ----
+  // shelves, borrowers and loans
   void LoadShelves();
   void LoadLoans();
 
-  // ---- export engine: script ----
+  // script
   void CreateDBScript();
   void ScriptMedia(const std::string& mediaType);
   void ScriptShelves();
@@ -153,9 +153,6 @@ class Window1 : public QMainWindow {
   std::shared_ptr<vt::TallyingDialogs> dialogs_;
 
  private:
-  friend class vt::RunGuard;
-  void exportRun(vt::RunGuard& guard);
-
   bool lastExportSucceeded_ = true;
   bool runInProgress_ = false;
   bool closeRequestedDuringRun_ = false;

@@ -9,7 +9,6 @@
 
 #include "app/App.h"
 #include "app/Window1.h"
-#include "export/WindowSurface.h"
 #include "platform/DebugLog.h"
 #include "records/modMain.h"
 
@@ -96,5 +95,5 @@ void Window1::Event_Activate() {}
 
 void Window1::DoSavePrefs() {
   App::instance().SavePreferences();
-  vt::setStatus(*this, "Status: Preferences saved.");
+  setStatusCaption("Status: Preferences saved.");
 }

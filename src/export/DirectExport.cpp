@@ -1,17 +1,17 @@
-// Export to DB: the run, the titles phase and the progress operations that every phase uses.
-#include <QProgressBar>
-#include <filesystem>
-#include <optional>
-#include <system_error>
+// Export to DB: the run and the titles phase of one media type.
+#include "export/DirectExport.h"
 
-#include "app/Window1.h"
+#include <optional>
+
+#include "export/ConnectionStep.h"
 #include "export/ExportLock.h"
-#include "export/ExportPhase.h"
+#include "export/ExportSurface.h"
+#include "export/PhaseLoop.h"
+#include "export/PhaseTransaction.h"
+#include "export/RunGuard.h"
 #include "export/SettingsChecks.h"
 #include "export/StoreQueries.h"
-#include "export/WindowSurface.h"
 #include "platform/Dialogs.h"
-#include "platform/TallyingDialogs.h"
 #include "platform/Text.h"
 #include "records/MediaItem.h"
 #include "records/TitleKeys.h"
@@ -42,9 +42,9 @@ bool requiredSettingsPresent() {
          !modMain::mysqlTable.empty() && !modMain::mysqlUser.empty();
 }
 
-void announce(Window1& window, const std::string& text) {
-  vt::setStatus(window, text);
-  vt::processPendingEvents();
+void announce(vt::ExportSurface& surface, const std::string& text) {
+  surface.setStatusCaption(text);
+  surface.processPendingEvents();
 }
 
 std::string linesJoinedByCommas(const std::string& text) {
@@ -117,14 +117,6 @@ void findRow(MediaItem& item, const vt::TitleKeys& keys) {
   }
 }
 
-// A run left by an error commits nothing: what the phase had written is rolled back at once, so
-// no later commit on the same connection can make it stick.
-void rollBackOpenWork() {
-  if (modMain::deliciouslibraryDB && modMain::deliciouslibraryDB->isConnected()) {
-    modMain::deliciouslibraryDB->Execute("ROLLBACK");
-  }
-}
-
 // Why the run cannot write into the database while another export may be writing there.
 std::string lockRefusal(const vt::ExportLock& lock) {
   if (lock.outcome() == vt::ExportLock::Outcome::HeldElsewhere) {
@@ -137,102 +129,106 @@ std::string lockRefusal(const vt::ExportLock& lock) {
 
 }  // namespace
 
-void Window1::DoExport() {
-  if (!vt::RunGuard::canStart(*this)) {
+namespace vt {
+
+DirectExport::DirectExport(ExportSurface& surface) : surface_(surface) {}
+
+void DirectExport::DoExport() {
+  if (!RunGuard::canStart(surface_)) {
     return;
   }
-  vt::RunGuard guard(*this);
-  const int failuresBefore = dialogs_->failures();
-  lastExportSucceeded_ = false;  // stays so when an error leaves the run
-  exportRun(guard);
-  lastExportSucceeded_ = dialogs_->failures() == failuresBefore;
-}
+  RunGuard guard(surface_);
+  Dialogs& dialogs = surface_.dialogs();
 
-void Window1::exportRun(vt::RunGuard& guard) {
   if (!requiredSettingsPresent()) {
-    dialogs().showMessage("Required MySQL options are missing!");
+    dialogs.showMessage("Required MySQL options are missing!");
     return;
   }
-  if (const auto unusable = vt::namesWithControlCharacters()) {
-    dialogs().showMessage(*unusable);
+  if (const auto unusable = namesWithControlCharacters()) {
+    dialogs.showMessage(*unusable);
     return;
   }
-  if (!vt::store::libraryFileExists()) {
-    dialogs().showMessage("The specified Delicious Library file does not exist! ");
+  if (!store::libraryFileExists()) {
+    dialogs.showMessage("The specified Delicious Library file does not exist! ");
     return;
   }
 
-  modMain::deliciouslibraryDB = std::make_shared<vt::MySqlConnection>();
-  // Held from the connection step to the end of the run; released after any rollback.
-  std::optional<vt::ExportLock> lock;
-  try {
-    if (!ConnectToDB()) {
-      return;
-    }
-    lock.emplace(modMain::deliciouslibraryDB, modMain::mysqlDBName);
-    if (lock->outcome() != vt::ExportLock::Outcome::Taken) {
-      dialogs().showMessage(lockRefusal(*lock));
-      return;
-    }
-    modMain::blExportLoans = vt::isChecked(*this, "cbLoans");
-    modMain::blExportShelves = vt::isChecked(*this, "cbShelves");
-
-    if (guard.stopRequested()) {
-      return;
-    }
-    if (modMain::blExportLoans) {
-      announce(*this, "Status: Processing borrowers and loans...");
-      LoadLoans();
-    }
-    totalItems = 0;
-    if (guard.stopRequested()) {
-      return;
-    }
-    if (modMain::blExportShelves) {
-      announce(*this, "Status: Processing shelves...");
-      LoadShelves();
-    }
-    totalItems = 0;
-    for (const TitlesPhase& phase : kTitlesPhases) {
-      if (guard.stopRequested()) {
-        return;
-      }
-      if (phase.flag) {
-        announce(*this, phase.announcement);
-        LoadMedia(phase.mediaType);
-      }
-    }
-  } catch (const vt::PhaseNotStoredError& notStored) {
-    rollBackOpenWork();
-    lock.reset();
-    dialogs().showMessage(notStored.what());
-    return;
-  } catch (...) {
-    rollBackOpenWork();
-    throw;
-  }
-  lock.reset();
-  if (guard.stopRequested()) {
+  modMain::deliciouslibraryDB = std::make_shared<MySqlConnection>();
+  if (!ConnectionStep(surface_).ConnectToDB()) {
     return;
   }
-  vt::setStatus(*this, totalItems > 0
-                           ? "Status: Done. " + std::to_string(totalItems) + " processed."
-                           : std::string("Status: Done."));
+  std::optional<std::string> notStored;
+  bool ranThrough = false;
+  {
+    // Held to the end of the phases; each phase has rolled back its rows before it goes.
+    const ExportLock lock(modMain::deliciouslibraryDB, modMain::mysqlDBName);
+    if (lock.outcome() != ExportLock::Outcome::Taken) {
+      dialogs.showMessage(lockRefusal(lock));
+      return;
+    }
+    modMain::blExportLoans = surface_.loansChecked();
+    modMain::blExportShelves = surface_.shelvesChecked();
+    try {
+      ranThrough = exportPhases(guard);
+    } catch (const PhaseNotStoredError& error) {
+      notStored = error.what();
+    }
+  }
+  if (notStored) {
+    dialogs.showMessage(*notStored);
+    return;
+  }
+  if (!ranThrough) {
+    return;
+  }
+  surface_.setStatusCaption(surface_.totalItems > 0
+                                ? "Status: Done. " + std::to_string(surface_.totalItems) +
+                                      " processed."
+                                : std::string("Status: Done."));
 }
 
-void Window1::LoadMedia(const std::string& mediaType) {
-  vt::ExportPhase phase;
-  phase.query = vt::store::kTitlesOfType;
+bool DirectExport::exportPhases(const RunGuard& guard) {
+  if (guard.stopRequested()) {
+    return false;
+  }
+  if (modMain::blExportLoans) {
+    announce(surface_, "Status: Processing borrowers and loans...");
+    LoadLoans();
+  }
+  surface_.totalItems = 0;
+  if (guard.stopRequested()) {
+    return false;
+  }
+  if (modMain::blExportShelves) {
+    announce(surface_, "Status: Processing shelves...");
+    LoadShelves();
+  }
+  surface_.totalItems = 0;
+  for (const TitlesPhase& phase : kTitlesPhases) {
+    if (guard.stopRequested()) {
+      return false;
+    }
+    if (phase.flag) {
+      announce(surface_, phase.announcement);
+      LoadMedia(phase.mediaType);
+    }
+  }
+  return !guard.stopRequested();
+}
+
+void DirectExport::LoadMedia(const std::string& mediaType) {
+  ExportPhase phase;
+  phase.query = store::kTitlesOfType;
   phase.parameters = {mediaType};
   phase.rowText = "Status: Processing " + mediaType + "... ";
   phase.closingStatus = "Status: " + mediaType + " processing complete!";
-  phase.beforeRow = [this] { ++totalItems; };
-  phase.finish = [&mediaType] { vt::commitPhase(mediaType + " titles"); };
+  phase.storedAs = mediaType + " titles";
+  phase.beforeRow = [this] { ++surface_.totalItems; };
   // Read once the phase has rows; new rows join it as they are inserted.
-  std::optional<vt::TitleKeys> keys;
-  phase.work = [this, &mediaType, &keys](vt::QueryResult& row) {
+  std::optional<TitleKeys> keys;
+  phase.work = [this, &mediaType, &keys](QueryResult& row) {
     if (!keys) {
-      keys = vt::TitleKeys::read(modMain::mysql(), modMain::mysqlTable);
+      keys = TitleKeys::read(modMain::mysql(), modMain::mysqlTable);
     }
     MediaItem item;
     item.uuid = row.text("uuid");
@@ -244,35 +240,16 @@ void Window1::LoadMedia(const std::string& mediaType) {
       keys->remember(item.uuid, item.ID);
     }
     if (!saved) {
-      if (!vt::askToContinueAfterFailedSave(*this, item.a_errormessage)) {
+      if (!askToContinueAfterFailedSave(surface_, item.a_errormessage)) {
         return false;
       }
     } else if (modMain::blExportImages) {
       item.CopyImage();
     }
-    vt::addListRow(*this, item.Title);
+    surface_.addListRow(item.Title);
     return true;
   };
-  vt::runExportPhase(*this, phase);
+  runExportPhase(surface_, phase);
 }
 
-bool Window1::CheckDLConnected() {
-  try {
-    const bool opened = modMain::connectToDLDB();
-    modMain::libraryHasBeenLoaded = true;
-    return opened;
-  } catch (...) {
-    // Whatever goes wrong while opening, the store counts as not opened.
-    modMain::libraryHasBeenLoaded = false;
-    return false;
-  }
-}
-
-void Window1::ShowProgress(std::int32_t current, std::int32_t total) {
-  const double percent = static_cast<double>(current) / static_cast<double>(total) * 100.0;
-  control<QProgressBar>("pBar").setValue(vt::toInt32(percent));
-}
-
-void Window1::ResetProgess() {
-  control<QProgressBar>("pBar").setValue(0);
-}
+}  // namespace vt

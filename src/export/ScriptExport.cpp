@@ -1,16 +1,17 @@
 // Make Script: the run that writes the library out as an SQL script file, and the script's
 // schema section.
-#include <QApplication>
+#include "export/ScriptExport.h"
+
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-#include "app/Window1.h"
+#include "export/ExportSurface.h"
+#include "export/RunGuard.h"
 #include "export/ScriptFile.h"
 #include "export/ScriptStatements.h"
 #include "export/SettingsChecks.h"
 #include "export/StoreQueries.h"
-#include "export/WindowSurface.h"
 #include "platform/Dialogs.h"
 #include "records/modMain.h"
 
@@ -41,43 +42,49 @@ bool isLibraryFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-void Window1::DoMakeScript() {
-  if (!vt::RunGuard::canStart(*this)) {
+namespace vt {
+
+ScriptExport::ScriptExport(ExportSurface& surface) : surface_(surface) {}
+
+void ScriptExport::DoMakeScript() {
+  if (!RunGuard::canStart(surface_)) {
     return;
   }
-  vt::RunGuard run(*this);
+  RunGuard run(surface_);
+  Dialogs& dialogs = surface_.dialogs();
+  std::optional<std::filesystem::path>& exportfile = surface_.exportfile;
 
-  totalItems = 0;
+  surface_.totalItems = 0;
   if (modMain::mysqlDBName.empty() || modMain::mysqlTable.empty()) {
-    dialogs().showMessage("Required MySQL options are missing!");
+    dialogs.showMessage("Required MySQL options are missing!");
     return;
   }
-  if (const auto unusable = vt::namesWithControlCharacters()) {
-    dialogs().showMessage(*unusable);
+  if (const auto unusable = namesWithControlCharacters()) {
+    dialogs.showMessage(*unusable);
     return;
   }
-  if (!vt::store::libraryFileExists()) {
-    dialogs().showMessage("The specified Delicious Library file does not exist! ");
+  if (!store::libraryFileExists()) {
+    dialogs.showMessage("The specified Delicious Library file does not exist! ");
     return;
   }
 
-  exportfile = dialogs().chooseSaveFile({.prompt = "Save Script As",
-                                         .title = "Vellumtide",
-                                         .suggestedName = "Vellumtide.sql",
-                                         .startFolder = std::nullopt});
+  exportfile = dialogs.chooseSaveFile({.prompt = "Save Script As",
+                                       .title = "Vellumtide",
+                                       .suggestedName = "Vellumtide.sql",
+                                       .startFolder = std::nullopt});
   if (!exportfile) {
     return;
   }
   // Creating the script replaces the chosen file; the store being read must not be that file.
   if (isLibraryFile(*exportfile)) {
-    dialogs().showMessage("Could not create the script file " + exportfile->string() +
-                          ": it is the library file being exported");
+    dialogs.showMessage("Could not create the script file " + exportfile->string() +
+                        ": it is the library file being exported");
     return;
   }
-  vt::ScriptFile script(*this, *exportfile);
-  if (script.openFailure()) {
-    dialogs().showMessage("Could not create the script file " + exportfile->string() + ": " +
-                          *script.openFailure());
+  ScriptFile script(surface_, *exportfile);
+  if (!script.opened()) {
+    dialogs.showMessage("Could not create the script file " + exportfile->string() + ": " +
+                        script.opened().reason());
     return;
   }
 
@@ -88,8 +95,8 @@ void Window1::DoMakeScript() {
     if (run.stopRequested()) {
       return;
     }
-    vt::setStatus(*this, caption);
-    vt::processPendingEvents();
+    surface_.setStatusCaption(caption);
+    surface_.processPendingEvents();
     write();
   };
   if (modMain::blExportShelves) {
@@ -106,21 +113,23 @@ void Window1::DoMakeScript() {
 
   // A script that did not reach its end, or whose lines did not all reach the disk, is no
   // success.
-  const auto writeFailure = script.close();
-  if (writeFailure) {
-    dialogs().showMessage("Could not write the script file " + exportfile->string() + ": " +
-                          *writeFailure);
+  const WriteOutcome written = script.close();
+  if (!written) {
+    dialogs.showMessage("Could not write the script file " + exportfile->string() + ": " +
+                        written.reason());
     return;
   }
   if (run.stopRequested()) {
     return;
   }
-  QApplication::beep();
-  vt::setStatus(*this, "Status: Done. " + std::to_string(totalItems) + " processed.");
+  surface_.beep();
+  surface_.setStatusCaption("Status: Done. " + std::to_string(surface_.totalItems) + " processed.");
 }
 
-void Window1::CreateDBScript() {
-  for (std::string& line : vt::script::schemaLines(modMain::mysqlDBName, modMain::mysqlTable)) {
-    vt::writeScriptLine(*this, std::move(line));
+void ScriptExport::CreateDBScript() {
+  for (std::string& line : script::schemaLines(modMain::mysqlDBName, modMain::mysqlTable)) {
+    writeScriptLine(surface_, std::move(line));
   }
 }
+
+}  // namespace vt

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "app/Window1.h"
+#include "export/ExportSurface.h"
 #include "platform/Errors.h"
 
 namespace vt {
@@ -18,45 +18,45 @@ std::string lastReason(const char* fallback) {
 
 }  // namespace
 
-ScriptFile::ScriptFile(Window1& window, std::filesystem::path file)
-    : window_(window), file_(std::move(file)) {
+ScriptFile::ScriptFile(ExportSurface& surface, std::filesystem::path file)
+    : surface_(surface), file_(std::move(file)), opened_(WriteOutcome::written()) {
   auto stream = std::make_unique<std::ofstream>();
   errno = 0;
   stream->open(file_, std::ios::out | std::ios::trunc | std::ios::binary);
   if (!stream->is_open()) {
-    openFailure_ = lastReason("the file could not be opened for writing");
+    opened_ = WriteOutcome::failed(lastReason("the file could not be opened for writing"));
     return;
   }
   stream_ = stream.get();
-  window_.exportText = std::move(stream);
+  surface_.exportText = std::move(stream);
 }
 
 ScriptFile::~ScriptFile() {
-  if (stream_ != nullptr && window_.exportText.get() == stream_) {
-    window_.exportText.reset();
+  if (stream_ != nullptr && surface_.exportText.get() == stream_) {
+    surface_.exportText.reset();
   }
 }
 
-std::optional<std::string> ScriptFile::close() {
-  if (stream_ == nullptr || window_.exportText.get() != stream_) {
-    return std::nullopt;
+WriteOutcome ScriptFile::close() {
+  if (stream_ == nullptr || surface_.exportText.get() != stream_) {
+    return WriteOutcome::written();
   }
   const bool writtenSoFar = stream_->good();
   errno = 0;
   stream_->close();  // writes what is still buffered
-  std::optional<std::string> failure;
-  if (!writtenSoFar || stream_->fail()) {
-    failure = lastReason("not every line could be written");
-  }
-  window_.exportText.reset();
+  const bool failed = !writtenSoFar || stream_->fail();
+  const WriteOutcome outcome =
+      failed ? WriteOutcome::failed(lastReason("not every line could be written"))
+             : WriteOutcome::written();
+  surface_.exportText.reset();
   stream_ = nullptr;
-  return failure;
+  return outcome;
 }
 
-void writeScriptLine(Window1& window, std::string statement) {
-  std::ostream& out = *require(window.exportText, "The script file is not open");
-  window.scriptsql = std::move(statement);
-  out.write(window.scriptsql.data(), static_cast<std::streamsize>(window.scriptsql.size()));
+void writeScriptLine(ExportSurface& surface, std::string statement) {
+  std::ostream& out = *require(surface.exportText, "The script file is not open");
+  surface.scriptsql = std::move(statement);
+  out.write(surface.scriptsql.data(), static_cast<std::streamsize>(surface.scriptsql.size()));
   out.put('\n');
 }
 

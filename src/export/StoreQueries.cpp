@@ -4,23 +4,26 @@
 #include <system_error>
 
 #include "platform/Errors.h"
+#include "records/StoreError.h"
 #include "records/modMain.h"
 
 namespace vt::store {
 
 const char* const kTitlesOfType =
-    "SELECT ZASIN as 'asin',ZASSOCIATEDURL as 'associatedURL',ZCREATORSCOMPOSITESTRING as 'au"
-    "thor',ZCONDITIONSINGULARSTRING as 'condition', ZPUBLISHDATE  as 'published', ZCREATIONDA"
-    "TE as 'created',ZCURRENTVALUE as 'currentvalue',ZFEATURESCOMPOSITESTRING as 'features',Z"
-    "FULLTITLE as 'fulltitle',ZGENRESCOMPOSITESTRING as 'genre',   ZHASEVERBEENFETCHED as 'ha"
-    "sexperienced',ZLOCATIONSINGULARSTRING as 'location',ZNUMBEROFMEDIA as 'mediacount',ZAUDI"
-    "ENCERECOMMENDEDAGESINGULARSTRING as 'mpaarating',  ZNETRATING  as 'netrating',ZPLATFORMS"
-    "COMPOSITESTRING as 'platform', ZOWNERSINGULARSTRING as 'owner',ZBUYPRICE as 'paid',ZPRIC"
-    "E as 'price',ZPUBLISHERSCOMPOSITESTRING as 'publisher',ZPURCHASEDATE as 'purchasedate', "
-    "ZRATING  as 'rating',ZTITLE as 'title',ZEAN as 'upc',ZUUIDSTRING as 'uuid' , ZNOTES AS '"
-    "notes', ZAMAZONPERCOUNTRYCACHEENTRY1, ZCOVERIMAGE FROM ZABSTRACTAMAZONATTRIBUTESHOLDER W"
-    "HERE Z_ENT=6 AND ZTYPE="
-    "? ORDER BY ZTITLE";
+    "SELECT ZASIN as 'asin',ZASSOCIATEDURL as 'associatedURL',"
+    "ZCREATORSCOMPOSITESTRING as 'author',ZCONDITIONSINGULARSTRING as 'condition',"
+    " ZPUBLISHDATE  as 'published', ZCREATIONDATE as 'created',"
+    "ZCURRENTVALUE as 'currentvalue',ZFEATURESCOMPOSITESTRING as 'features',"
+    "ZFULLTITLE as 'fulltitle',ZGENRESCOMPOSITESTRING as 'genre',"
+    "   ZHASEVERBEENFETCHED as 'hasexperienced',ZLOCATIONSINGULARSTRING as 'location',"
+    "ZNUMBEROFMEDIA as 'mediacount',ZAUDIENCERECOMMENDEDAGESINGULARSTRING as 'mpaarating',"
+    "  ZNETRATING  as 'netrating',ZPLATFORMSCOMPOSITESTRING as 'platform',"
+    " ZOWNERSINGULARSTRING as 'owner',ZBUYPRICE as 'paid',ZPRICE as 'price',"
+    "ZPUBLISHERSCOMPOSITESTRING as 'publisher',ZPURCHASEDATE as 'purchasedate',"
+    " ZRATING  as 'rating',ZTITLE as 'title',ZEAN as 'upc',ZUUIDSTRING as 'uuid' ,"
+    " ZNOTES AS 'notes', ZAMAZONPERCOUNTRYCACHEENTRY1,"
+    " ZCOVERIMAGE"
+    " FROM ZABSTRACTAMAZONATTRIBUTESHOLDER WHERE Z_ENT=6 AND ZTYPE=? ORDER BY ZTITLE";
 
 const char* const kDescription =
     "SELECT ZHTMLSTRING FROM ZRICHTEXTCONTAINER WHERE ZAMAZONPERCOUNTRYCACHEENTRY1=?"
@@ -56,11 +59,31 @@ std::shared_ptr<QueryResult> select(const char* statement, const std::vector<std
   StoreConnection& store = *require(modMain::deliciousSQLLiteDB, "The library store is not open");
   auto result = store.Select(statement, values);
   if (!result) {
-    throw AbsentObjectError(
-        store.databaseFile.string() +
-        " cannot be read as a Delicious Library 2 store: " + store.errorMessage());
+    throw StoreError(store.databaseFile.string() +
+                     " cannot be read as a Delicious Library 2 store: " + store.errorMessage());
   }
   return result;
+}
+
+std::vector<std::string> titlesOfShelf(const std::string& shelfKey) {
+  std::vector<std::string> titles;
+  for (auto rows = select(kTitlesOfShelf, {shelfKey}); !rows->atEnd(); rows->moveNext()) {
+    titles.push_back(rows->text("titleuuid"));
+  }
+  return titles;
+}
+
+std::vector<loan> loansOf(const std::string& borrowerKey, LentTitle naming) {
+  const bool byUuid = naming == LentTitle::Uuid;
+  std::vector<loan> loans;
+  for (auto rows = select(byUuid ? kLoansWithTitles : kLoans, {borrowerKey}); !rows->atEnd();
+       rows->moveNext()) {
+    loan lent;
+    lent.loanDueDate = rows->text("ZDUEDATE");
+    lent.loanMediaID = rows->text(byUuid ? "ZUUIDSTRING" : "ZMEDIUM");
+    loans.push_back(std::move(lent));
+  }
+  return loans;
 }
 
 }  // namespace vt::store

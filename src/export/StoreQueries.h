@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "records/QueryResult.h"
+#include "records/loan.h"
 
 // The statements that read a Delicious Library 2 store. Each value they need from an earlier
-// row is bound to its "?" instead of being spliced into the text; the texts are otherwise the
-// ones the program has always sent.
+// row is bound to its "?" instead of being spliced into the text; apart from that, each text is
+// the statement as the store's layout needs it, character for character.
 namespace vt::store {
 
 // Titles of one media type (bind the type name), ordered by short title.
@@ -30,11 +31,20 @@ extern const char* const kLoans;
 bool libraryFileExists();
 
 // Runs a statement on the open store connection (modMain). A store that cannot run it is not
-// a Delicious Library 2 store, or lacks a table or column the statement needs: that is an
-// AbsentObjectError whose message names the file and what is missing. A store that cannot be
-// read (a damaged page, an I/O error, a lock that does not clear) raises StoreReadError, here
-// or while the result's rows are counted or walked; both end the run.
+// a Delicious Library 2 store, or lacks a table or column the statement needs: that is a
+// StoreError whose message names the file and what is missing. A store that cannot be read (a
+// damaged page, an I/O error, a lock that does not clear) raises StoreReadError, here or while
+// the result is read.
 std::shared_ptr<QueryResult> select(const char* statement,
                                     const std::vector<std::string>& values = {});
+
+// The UUIDs of the titles on one shelf (its "shelfpkid"), in the store's order.
+std::vector<std::string> titlesOfShelf(const std::string& shelfKey);
+
+// How a loan names the lent title: Export to DB by the title's UUID (a loan whose title row is
+// missing drops out), the script by the title's store key.
+enum class LentTitle { Uuid, StoreKey };
+// The loans of one borrower (its "Z_PK"), each with its due date as the store holds it.
+std::vector<loan> loansOf(const std::string& borrowerKey, LentTitle naming);
 
 }  // namespace vt::store

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "records/QueryResult.h"
+#include "records/StoreError.h"
 
 struct sqlite3;
 
@@ -18,9 +19,9 @@ class StatementCache;
 // The store file could not be read: a damaged page, an I/O error, or a lock that another
 // program holds past the busy timeout. The message names the file and SQLite's error. It ends
 // the run like any other error that escapes it; it never reads as "no more rows".
-class StoreReadError : public std::runtime_error {
+class StoreReadError : public StoreError {
  public:
-  using std::runtime_error::runtime_error;
+  using StoreError::StoreError;
 };
 
 // A read-only connection to a Delicious Library store (SQLite). Values that a statement needs

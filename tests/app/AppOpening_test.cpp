@@ -19,7 +19,7 @@
 #include "app/UnhandledError.h"
 #include "app/Window1.h"
 #include "app/winAbout.h"
-#include "export/WindowSurface.h"
+#include "export/RunGuard.h"
 #include "platform/Errors.h"
 #include "plist/plist.h"
 #include "records/modMain.h"
@@ -268,7 +268,7 @@ TEST_F(ClosingTest, AClosingDuringARunWaitsForTheRunThenSavesAndQuits) {
     {
       vt::RunGuard run(*window);
       window->close();
-      vt::processPendingEvents();
+      window->processPendingEvents();
       closedDuringRun = !window->isVisible();
       EXPECT_TRUE(window->closeRequestedDuringRun());
       EXPECT_FALSE(std::filesystem::exists(settingsFile())) << "not saved during the run";
@@ -301,7 +301,7 @@ TEST_F(UnhandledErrorTest, AnErrorInAnEventHandlerReachesThePathThroughTheEventL
   QMetaObject::invokeMethod(
       &receiver, [] { throw std::runtime_error("thrown inside the event loop"); },
       Qt::QueuedConnection);
-  vt::processPendingEvents();
+  window->processPendingEvents();
   EXPECT_EQ(dialogs().messages, std::vector<std::string>{"thrown inside the event loop"});
 }
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "export/WindowSurface.h"
+#include "export/RunGuard.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
 

@@ -10,7 +10,6 @@
 
 #include "export/ExportLock.h"
 #include "export/ExportRunFixture.h"
-#include "export/WindowSurface.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
 #include "support/StoreBuilder.h"

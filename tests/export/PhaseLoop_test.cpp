@@ -1,11 +1,16 @@
-// What every phase shares: the progress bar, the list, opening the store, and a phase that
-// finds nothing.
+// What every phase shares: the progress bar, the list, opening the store, the row statuses,
+// the end of a phase and its transaction. The loop itself runs on a surface without a window;
+// the window's own progress bar and list are checked through whole runs.
 #include <gtest/gtest.h>
 
 #include <QProgressBar>
+#include <stdexcept>
 
 #include "export/ExportRunFixture.h"
-#include "export/WindowSurface.h"
+#include "export/PhaseLoop.h"
+#include "export/PhaseTransaction.h"
+#include "export/StoreQueries.h"
+#include "support/RecordingSurface.h"
 
 namespace vt::test {
 namespace {
@@ -14,6 +19,132 @@ using Strings = std::vector<std::string>;
 
 using PhaseLoopTest = EngineFixture;
 using PhaseLoopRunTest = ExportRunFixture;
+
+// The loop over the titles of one type, on a surface without a window.
+class PhaseLoopSurfaceTest : public testing::Test {
+ protected:
+  void SetUp() override { modMain::ResetAll(); }
+  void TearDown() override { modMain::ResetAll(); }
+
+  void useBooks(int count) {
+    StoreBuilder store;
+    for (int i = 1; i <= count; ++i) {
+      store.addTitle({.type = "Book", .title = "Book " + std::to_string(i)});
+    }
+    modMain::deliciousLibraryFile = store.write(dir / "store.sqlite");
+  }
+
+  // A titles phase whose work lists each title; it stops at the row named by stopAt.
+  static ExportPhase booksPhase(RecordingSurface& surface, int stopAt = 0) {
+    ExportPhase phase;
+    phase.query = store::kTitlesOfType;
+    phase.parameters = {"Book"};
+    phase.rowText = "row ";
+    phase.closingStatus = "closed";
+    phase.beforeRow = [&surface] { ++surface.totalItems; };
+    phase.work = [&surface, stopAt](QueryResult& row) {
+      if (static_cast<int>(surface.listRows.size()) + 1 == stopAt) {
+        return false;
+      }
+      surface.addListRow(row.text("title"));
+      return true;
+    };
+    phase.finish = [&surface] { surface.statuses.push_back("finished"); };
+    return phase;
+  }
+
+  RecordingSurface surface;
+  TempDir dir;
+};
+
+TEST_F(PhaseLoopSurfaceTest, EachRowShowsProgressItsStatusAndLetsEventsRun) {
+  useBooks(3);
+  surface.listRows = {"left from before"};
+
+  runExportPhase(surface, booksPhase(surface));
+
+  EXPECT_EQ(surface.listClears, 1);
+  EXPECT_EQ(surface.listRows, (Strings{"Book 1", "Book 2", "Book 3"}));
+  EXPECT_EQ(surface.progress, (std::vector<int>{0, 33, 66, 100}));
+  EXPECT_EQ(surface.statuses, (Strings{"row 2", "row 3", "row 4", "finished", "closed"}));
+  EXPECT_EQ(surface.pendingEventTurns, 3);
+  EXPECT_EQ(surface.totalItems, 3);
+}
+
+TEST_F(PhaseLoopSurfaceTest, HowALoopEndsEarly) {
+  struct Case {
+    const char* name;
+    int stopAt;       // the row whose work answers false (0: none)
+    int closeAtTurn;  // the turn of pending events at which the window is closed (0: none)
+    Strings statuses;
+    Strings listRows;
+  };
+  const Case cases[] = {
+      {"work says no at row 2", 2, 0, {"row 2", "finished", "closed"}, {"Book 1"}},
+      {"closed after row 2", 0, 2, {"row 2", "row 3", "finished", "closed"}, {"Book 1", "Book 2"}},
+  };
+  useBooks(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingSurface run;
+    run.whilePending = [&run, closeAt = c.closeAtTurn](int turn) {
+      run.closeRequested = turn == closeAt;
+    };
+    runExportPhase(run, booksPhase(run, c.stopAt));
+    EXPECT_EQ(run.statuses, c.statuses);
+    EXPECT_EQ(run.listRows, c.listRows);
+  }
+}
+
+TEST_F(PhaseLoopSurfaceTest, APhaseWithoutRowsOrWithoutAStoreEndsAfterItsStart) {
+  useBooks(0);
+  ExportPhase phase = booksPhase(surface);
+  phase.clearsList = false;
+  surface.listRows = {"kept"};
+  runExportPhase(surface, phase);
+  EXPECT_EQ(surface.progress, std::vector<int>{0});
+  EXPECT_EQ(surface.listRows, Strings{"kept"}) << "this phase keeps the list";
+  EXPECT_TRUE(surface.statuses.empty()) << "no finish, no closing status";
+
+  modMain::deliciousLibraryFile = dir.path();  // a folder is no store
+  runExportPhase(surface, booksPhase(surface));
+  EXPECT_EQ(surface.scripted->messages, Strings{"Error connecting to library database!"});
+  EXPECT_TRUE(surface.statuses.empty());
+}
+
+// A phase of Export to DB is one transaction: committed before its closing status, rolled back
+// when an error leaves it.
+TEST_F(PhaseLoopSurfaceTest, APhaseStoresItsRowsOnlyWhenItGetsThrough) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase db;
+  db.exec("CREATE TABLE seen (title VARCHAR(50))");
+  useBooks(3);
+  modMain::deliciouslibraryDB = db.connect();
+  for (const bool failAtTheLastRow : {true, false}) {
+    SCOPED_TRACE(failAtTheLastRow ? "an error at the last row" : "through");
+    db.exec("DELETE FROM seen");
+    RecordingSurface run;
+    ExportPhase phase = booksPhase(run);
+    phase.storedAs = "books";
+    phase.work = [&](QueryResult& row) {
+      if (failAtTheLastRow && row.text("title") == "Book 3") {
+        throw std::runtime_error("the row cannot be read");
+      }
+      modMain::mysql().Execute("INSERT INTO seen VALUES ('" + row.text("title") + "')");
+      return true;
+    };
+    if (failAtTheLastRow) {
+      EXPECT_THROW(runExportPhase(run, phase), std::runtime_error);
+      EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM seen"), "0");
+      modMain::mysql().Commit();  // a later commit on the connection keeps nothing of it
+      EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM seen"), "0");
+    } else {
+      runExportPhase(run, phase);
+      EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM seen"), "3");
+      EXPECT_EQ(run.statuses.back(), "closed");
+    }
+  }
+}
 
 TEST_F(PhaseLoopTest, ProgressIsTheShareOfRowsDoneCutToAWholeNumber) {
   auto& bar = window->control<QProgressBar>("pBar");
@@ -33,7 +164,7 @@ TEST_F(PhaseLoopRunTest, AStoreThatCannotBeOpenedIsReportedOncePerPhaseAndTheRun
   useLibrary(dir / "a folder");
   modMain::blExportMovies = modMain::blExportBooks = true;
   window->ShowProgress(1, 2);
-  addListRow(*window, "left from before");
+  window->addListRow("left from before");
 
   window->DoExport();
 

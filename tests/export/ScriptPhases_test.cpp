@@ -14,8 +14,8 @@
 #include <map>
 
 #include "export/ScriptStatements.h"
-#include "export/WindowSurface.h"
 #include "platform/AddressBook.h"
+#include "records/StoreError.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
 #include "support/StoreBuilder.h"
@@ -339,7 +339,7 @@ TEST_F(ScriptPhasesTest, AStoreThatCannotBeReadEndsTheRunAndTheNextRunWorks) {
     try {
       window->DoMakeScript();
       ADD_FAILURE() << "the run went on";
-    } catch (const AbsentObjectError& error) {
+    } catch (const StoreError& error) {
       EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos) << error.what();
       EXPECT_NE(std::string(error.what()).find(c.missing), std::string::npos) << error.what();
     }

@@ -4,8 +4,8 @@
 #include <QGroupBox>
 #include <sstream>
 
+#include "export/RunGuard.h"
 #include "export/ScriptStatements.h"
-#include "export/WindowSurface.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
 
@@ -115,7 +115,7 @@ TEST_F(ScriptRunTest, RefusesWithoutDatabaseTableOrLibraryAndLeavesTheCaption) {
     }
     dialogs->messages.clear();
     dialogs->files = {scriptFile()};
-    setStatus(*window, "Status: Ready");
+    window->setStatusCaption("Status: Ready");
     statuses.clear();
     window->totalItems = 3;
 
@@ -132,7 +132,7 @@ TEST_F(ScriptRunTest, RefusesWithoutDatabaseTableOrLibraryAndLeavesTheCaption) {
 }
 
 TEST_F(ScriptRunTest, ACancelledDialogEndsTheRunSilently) {
-  setStatus(*window, "Status: Ready");
+  window->setStatusCaption("Status: Ready");
   statuses.clear();
   window->exportfile = dir / "earlier.sql";
 

@@ -8,6 +8,7 @@
 
 #include "export/ExportRunFixture.h"
 #include "platform/Errors.h"
+#include "records/StoreError.h"
 #include "support/WatchedFifo.h"
 
 namespace vt::test {
@@ -28,7 +29,7 @@ class StoreErrorsTest : public ExportRunFixture {
   std::string failingRun() {
     try {
       window->DoExport();
-    } catch (const AbsentObjectError& error) {
+    } catch (const StoreError& error) {
       return error.what();
     }
     ADD_FAILURE() << "the run ended without an error";

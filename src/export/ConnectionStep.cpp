@@ -1,9 +1,10 @@
 // The connection step of Export to DB and the MySQL schema: connect, and with the user's consent
 // create a missing database or titles table, upgrade an old titles table, and create missing
 // side tables.
-#include "app/Window1.h"
+#include "export/ConnectionStep.h"
+
+#include "export/ExportSurface.h"
 #include "export/SchemaStatements.h"
-#include "export/WindowSurface.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
@@ -14,9 +15,9 @@ namespace {
 constexpr int kNoSuchDatabase = 1049;
 
 // A status of the connection step: shown, then the window gets to repaint.
-void showStatus(Window1& window, const std::string& text) {
-  vt::setStatus(window, text);
-  vt::processPendingEvents();
+void showStatus(vt::ExportSurface& surface, const std::string& text) {
+  surface.setStatusCaption(text);
+  surface.processPendingEvents();
 }
 
 void giveSettings(vt::MySqlConnection& db, const std::string& databaseName) {
@@ -29,16 +30,16 @@ void giveSettings(vt::MySqlConnection& db, const std::string& databaseName) {
 
 // Runs a CREATE or ALTER statement and commits. The error state still describes the statement
 // after a good commit, so a refused statement is reported even though the commit went through.
-bool createStep(Window1& window, const std::string& statement, const char* errorPrefix,
+bool createStep(vt::ExportSurface& surface, const std::string& statement, const char* errorPrefix,
                 const char* status) {
   vt::MySqlConnection& db = modMain::mysql();
   db.Execute(statement);
   db.Commit();
   if (db.error()) {
-    window.dialogs().showMessage(errorPrefix + db.errorMessage());
+    surface.dialogs().showMessage(errorPrefix + db.errorMessage());
     return false;
   }
-  showStatus(window, status);
+  showStatus(surface, status);
   return true;
 }
 
@@ -55,23 +56,27 @@ bool hasCurrentLayout(vt::MySqlConnection& db, const std::string& table) {
 
 }  // namespace
 
-bool Window1::ConnectToDB() {
+namespace vt {
+
+ConnectionStep::ConnectionStep(ExportSurface& surface) : surface_(surface) {}
+
+bool ConnectionStep::ConnectToDB() {
   if (modMain::mysqlPort == 0) {
     modMain::mysqlPort = 3306;
   }
-  vt::MySqlConnection& db = modMain::mysql();
+  MySqlConnection& db = modMain::mysql();
   giveSettings(db, modMain::mysqlDBName);
 
   if (db.Connect()) {
     if (!TableExists(modMain::mysqlTable)) {
-      if (dialogs().askYesNo(
+      if (surface_.dialogs().askYesNo(
               "The specified table does not exist. Do you want to try to create it?")) {
         return CreateTable(modMain::mysqlTable);
       }
       return false;
     }
     if (!hasCurrentLayout(db, modMain::mysqlTable) &&
-        dialogs().askYesNo(
+        surface_.dialogs().askYesNo(
             "Your database needs to be upgraded to support the new version. OK to proceed?")) {
       return UpgradeDB();
     }
@@ -95,8 +100,8 @@ bool Window1::ConnectToDB() {
   }
 
   if (db.errorCode() == kNoSuchDatabase) {
-    if (!dialogs().askYesNo("The database does not exist. Do you want to try to create it?")) {
-      dialogs().showMessage("Not database will be created.  Exiting.");
+    if (!surface_.dialogs().askYesNo("The database does not exist. Do you want to try to create it?")) {
+      surface_.dialogs().showMessage("Not database will be created.  Exiting.");
       return false;
     }
     // After a failed CREATE DATABASE the connection may still be on the server's own "mysql"
@@ -117,7 +122,7 @@ bool Window1::ConnectToDB() {
     return true;
   }
 
-  dialogs().showMessage("Connection failed: " + db.errorMessage() +
+  surface_.dialogs().showMessage("Connection failed: " + db.errorMessage() +
                         ".  Please check MySQL options");
   return false;
 }
@@ -125,9 +130,9 @@ bool Window1::ConnectToDB() {
 // The name is compared with "=", not LIKE, so "%", "_" and a backslash in it are plain characters,
 // in every SQL mode. The server compares it as it compares table names, and reports the name as
 // it keeps it: in lower case where it ignores letter case, which the comparison below allows.
-bool Window1::TableExists(const std::string& name) {
-  vt::MySqlConnection& db = modMain::mysql();
-  auto tables = vt::require(
+bool ConnectionStep::TableExists(const std::string& name) {
+  MySqlConnection& db = modMain::mysql();
+  auto tables = require(
       db.Select("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE()"
                 " AND TABLE_NAME = '" +
                 db.escape(name) + "'"),
@@ -135,67 +140,69 @@ bool Window1::TableExists(const std::string& name) {
   if (tables->atEnd()) {
     return false;
   }
-  return vt::toUpper(tables->textAt(1)) == vt::toUpper(name);
+  return toUpper(tables->textAt(1)) == toUpper(name);
 }
 
-bool Window1::CreateDatabase() {
-  vt::MySqlConnection& db = modMain::mysql();
+bool ConnectionStep::CreateDatabase() {
+  MySqlConnection& db = modMain::mysql();
   giveSettings(db, "mysql");
   if (!db.Connect()) {
-    dialogs().showMessage("Unable to create database.  " + db.errorMessage());
+    surface_.dialogs().showMessage("Unable to create database.  " + db.errorMessage());
     return false;
   }
-  db.Execute(vt::schema::createDatabase(modMain::mysqlDBName));
+  db.Execute(schema::createDatabase(modMain::mysqlDBName));
   db.Commit();
   if (db.error()) {
-    dialogs().showMessage("Unable to create database.  " + db.errorMessage());
+    surface_.dialogs().showMessage("Unable to create database.  " + db.errorMessage());
     return false;
   }
-  showStatus(*this, "Status:  Database created OK.");
+  showStatus(surface_, "Status:  Database created OK.");
 
   db.Close();
   giveSettings(db, modMain::mysqlDBName);
   if (!db.Connect()) {
-    dialogs().showMessage("Unable to connect to the new database.  " + db.errorMessage());
+    surface_.dialogs().showMessage("Unable to connect to the new database.  " + db.errorMessage());
     return false;
   }
-  return createStep(*this, vt::schema::createTitlesTable(modMain::mysqlDBName, modMain::mysqlTable),
+  return createStep(surface_, schema::createTitlesTable(modMain::mysqlDBName, modMain::mysqlTable),
                     "Unable to create table.  ", "Status: Titles table created OK.");
 }
 
-bool Window1::CreateTable(const std::string& name) {
-  return createStep(*this, vt::schema::createTitlesTable(modMain::mysqlDBName, name),
+bool ConnectionStep::CreateTable(const std::string& name) {
+  return createStep(surface_, schema::createTitlesTable(modMain::mysqlDBName, name),
                     "Unable to create table:  ", "Status: Titles table created OK.");
 }
 
-bool Window1::UpgradeDB() {
-  vt::MySqlConnection& db = modMain::mysql();
-  db.Execute(vt::schema::upgradeTitlesTable(modMain::mysqlDBName, modMain::mysqlTable));
+bool ConnectionStep::UpgradeDB() {
+  MySqlConnection& db = modMain::mysql();
+  db.Execute(schema::upgradeTitlesTable(modMain::mysqlDBName, modMain::mysqlTable));
   if (db.error()) {
-    dialogs().showMessage("Unable to update table:  " + db.errorMessage());
+    surface_.dialogs().showMessage("Unable to update table:  " + db.errorMessage());
     return false;
   }
   db.Commit();
-  showStatus(*this, "Status: Titles table altered OK.");
+  showStatus(surface_, "Status: Titles table altered OK.");
   return true;
 }
 
-bool Window1::CreateShelvesTable() {
-  return createStep(*this, vt::schema::kCreateShelves,
+bool ConnectionStep::CreateShelvesTable() {
+  return createStep(surface_, schema::kCreateShelves,
                     "Unable to create shelves table:  ", "Status: Shelves table created OK.");
 }
 
-bool Window1::CreateShelfTitlesTable() {
-  return createStep(*this, vt::schema::kCreateShelfTitles, "Unable to create shelftitles table:  ",
+bool ConnectionStep::CreateShelfTitlesTable() {
+  return createStep(surface_, schema::kCreateShelfTitles, "Unable to create shelftitles table:  ",
                     "Status: Shelftitles table created OK.");
 }
 
-bool Window1::CreateLoansTable() {
-  return createStep(*this, vt::schema::kCreateLoans,
+bool ConnectionStep::CreateLoansTable() {
+  return createStep(surface_, schema::kCreateLoans,
                     "Unable to create loans table:  ", "Status: Loans table created OK.");
 }
 
-bool Window1::CreateBorrowersTable() {
-  return createStep(*this, vt::schema::kCreateBorrowers,
+bool ConnectionStep::CreateBorrowersTable() {
+  return createStep(surface_, schema::kCreateBorrowers,
                     "Unable to create borrowers table:  ", "Status: Borrowers table created OK.");
 }
+
+}  // namespace vt

@@ -1,0 +1,85 @@
+// The main window as the export engine's surface: the status line, the progress bar, the list,
+// the two check boxes the engine reads, pending events, the beep, and one run at a time.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+#include "app/Window1.h"
+#include "platform/TallyingDialogs.h"
+
+namespace {
+
+// The toolbar commands that start a run; Save Settings stays available during a run.
+constexpr const char* kRunCommands[] = {"tbExport", "tbScript"};
+
+void enableRunCommands(Window1& window, bool enabled) {
+  for (const char* name : kRunCommands) {
+    if (auto* action = window.findChild<QAction*>(QString::fromUtf8(name))) {
+      action->setEnabled(enabled);
+    }
+  }
+}
+
+}  // namespace
+
+void Window1::setStatusCaption(const std::string& text) {
+  const QString caption = QString::fromStdString(text);
+  control<QGroupBox>("gbStatus").setTitle(caption);
+  Q_EMIT statusShown(caption);
+}
+
+void Window1::setProgressValue(std::int32_t percent) {
+  control<QProgressBar>("pBar").setValue(percent);
+}
+
+void Window1::clearListRows() {
+  control<QTreeWidget>("ListBox1").clear();
+}
+
+void Window1::addListRow(const std::string& text) {
+  auto& list = control<QTreeWidget>("ListBox1");
+  list.addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromStdString(text)}));
+}
+
+void Window1::processPendingEvents() {
+  QCoreApplication::processEvents();
+}
+
+void Window1::beep() {
+  QApplication::beep();
+}
+
+vt::Dialogs& Window1::dialogs() const {
+  return *dialogs_;
+}
+
+void Window1::noteFailedSave() {
+  dialogs_->noteFailure();
+}
+
+bool Window1::shelvesChecked() const {
+  return control<QCheckBox>("cbShelves").isChecked();
+}
+
+bool Window1::loansChecked() const {
+  return control<QCheckBox>("cbLoans").isChecked();
+}
+
+void Window1::runStarted() {
+  runInProgress_ = true;
+  enableRunCommands(*this, false);
+}
+
+void Window1::runEnded() {
+  runInProgress_ = false;
+  enableRunCommands(*this, true);
+  if (closeRequestedDuringRun_) {
+    closeRequestedDuringRun_ = false;
+    // Closed from the event loop, once the run has unwound.
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
+  }
+}

@@ -1,0 +1,83 @@
+#include "export/PhaseLoop.h"
+
+#include "export/ExportSurface.h"
+#include "export/PhaseTransaction.h"
+#include "export/StoreQueries.h"
+#include "platform/Dialogs.h"
+#include "platform/Text.h"
+#include "records/modMain.h"
+
+namespace vt {
+
+void runExportPhase(ExportSurface& surface, const ExportPhase& phase) {
+  ResetProgess(surface);
+  if (phase.clearsList) {
+    surface.clearListRows();
+  }
+  if (!CheckDLConnected()) {
+    surface.dialogs().showMessage("Error connecting to library database!");
+    return;
+  }
+  auto rows = store::select(phase.query, phase.parameters);
+  const std::int32_t total = toInt32(static_cast<double>(rows->rowCount()));
+  if (total <= 0) {
+    return;
+  }
+  std::optional<PhaseTransaction> transaction;
+  if (phase.storedAs) {
+    transaction.emplace(modMain::mysql(), *phase.storedAs);
+  }
+  std::int32_t counter = 0;
+  while (!rows->atEnd()) {
+    if (phase.beforeRow) {
+      phase.beforeRow();
+    }
+    ++counter;
+    ShowProgress(surface, counter, total);
+    if (!phase.work(*rows)) {
+      break;
+    }
+    surface.setStatusCaption(phase.rowText + std::to_string(counter + 1));
+    surface.processPendingEvents();
+    if (surface.closeRequestedDuringRun()) {
+      break;
+    }
+    rows->moveNext();
+  }
+  if (phase.finish) {
+    phase.finish();
+  }
+  if (transaction) {
+    transaction->commit();
+  }
+  surface.setStatusCaption(phase.closingStatus);
+}
+
+bool CheckDLConnected() {
+  try {
+    const bool opened = modMain::connectToDLDB();
+    modMain::libraryHasBeenLoaded = true;
+    return opened;
+  } catch (...) {
+    // Whatever goes wrong while opening, the store counts as not opened.
+    modMain::libraryHasBeenLoaded = false;
+    return false;
+  }
+}
+
+void ShowProgress(ExportSurface& surface, std::int32_t current, std::int32_t total) {
+  const double percent = static_cast<double>(current) / static_cast<double>(total) * 100.0;
+  surface.setProgressValue(toInt32(percent));
+}
+
+void ResetProgess(ExportSurface& surface) {
+  surface.setProgressValue(0);
+}
+
+bool askToContinueAfterFailedSave(ExportSurface& surface, const std::string& errorMessage) {
+  surface.noteFailedSave();
+  return surface.dialogs().askYesNo("There was an error saving the item. " + errorMessage +
+                                    " Do you want to continue?");
+}
+
+}  // namespace vt

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/QueryResult.h"
+
+namespace vt {
+
+class ExportSurface;
+
+// One export phase over the rows of one store query: borrowers and loans, shelves, or the titles
+// of one media type, into MySQL or into the script. Every phase follows the same loop
+// (runExportPhase); this says how a phase differs.
+struct ExportPhase {
+  const char* query = nullptr;          // a statement of vt::store
+  std::vector<std::string> parameters;  // bound to its "?"
+  std::string rowText;                  // the row status, before the row number
+  std::string closingStatus;
+  // Every phase of Export to DB and the script's titles phases start with an empty list.
+  bool clearsList = true;
+  // The phase's rows go into MySQL as one transaction, committed before the closing status;
+  // this names them in the message of a failed commit ("shelves", "Movie titles"). Nothing for
+  // the script's phases.
+  std::optional<std::string> storedAs;
+  // Before each row's progress (the titles phases count their rows here).
+  std::function<void()> beforeRow;
+  // The phase's work on the current row. False leaves the loop at once: the row gets no row
+  // status, and the phase goes on with its end (the user answered No after a failed save).
+  std::function<bool(QueryResult& row)> work;
+  // After the last row, before the commit and the closing status.
+  std::function<void()> finish;
+};
+
+// The phase loop: reset the progress bar, clear the list, open the library store afresh, run the
+// query, and for each row show progress, do the work, show the row status and let pending events
+// run; then finish, commit and show the closing status. A store that cannot be opened is
+// reported and ends the phase; a query without rows ends it quietly (no finish, no closing
+// status). When the window is closed during the run, the loop ends after the current row, as a
+// No answer would. A failed commit raises PhaseNotStoredError; any error that leaves the phase
+// rolls its rows back.
+void runExportPhase(ExportSurface& surface, const ExportPhase& phase);
+
+// Opens a new connection to the library store (modMain::connectToDLDB); an error while opening
+// counts as not opened.
+bool CheckDLConnected();
+// The progress bar at current / total of the way.
+void ShowProgress(ExportSurface& surface, std::int32_t current, std::int32_t total);
+void ResetProgess(ExportSurface& surface);
+
+// The question after a failed save of a title, shelf or borrower; true to go on.
+bool askToContinueAfterFailedSave(ExportSurface& surface, const std::string& errorMessage);
+
+}  // namespace vt

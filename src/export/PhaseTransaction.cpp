@@ -1,0 +1,30 @@
+#include "export/PhaseTransaction.h"
+
+#include <utility>
+
+#include "records/MySqlConnection.h"
+
+namespace vt {
+
+PhaseTransaction::PhaseTransaction(MySqlConnection& connection, std::string what)
+    : connection_(connection), what_(std::move(what)) {}
+
+PhaseTransaction::~PhaseTransaction() {
+  if (committed_ || !connection_.isConnected()) {
+    return;
+  }
+  try {
+    connection_.Execute("ROLLBACK");
+  } catch (...) {
+    // A rollback that cannot even be sent leaves the server to drop the work with the session.
+  }
+}
+
+void PhaseTransaction::commit() {
+  if (!connection_.Commit()) {
+    throw PhaseNotStoredError("The " + what_ + " were not stored: " + connection_.errorMessage());
+  }
+  committed_ = true;
+}
+
+}  // namespace vt

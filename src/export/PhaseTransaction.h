@@ -1,0 +1,39 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace vt {
+
+class MySqlConnection;
+
+// A phase of Export to DB whose commit failed (the connection dropped, or the server closed it
+// while a question waited for its answer): the server kept none of the phase's rows, and the run
+// ends. Its text is the message that tells the user so.
+class PhaseNotStoredError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The rows one phase of Export to DB writes, as one transaction (the connection runs with
+// autocommit off): rolled back when the object goes without a good commit, so a phase left by an
+// error stores nothing and no later commit on the connection can make its rows stick. Nothing is
+// thrown from the destructor.
+class PhaseTransaction {
+ public:
+  // What names the rows in the message of a failed commit: "shelves", "Movie titles", ...
+  PhaseTransaction(MySqlConnection& connection, std::string what);
+  ~PhaseTransaction();
+  PhaseTransaction(const PhaseTransaction&) = delete;
+  PhaseTransaction& operator=(const PhaseTransaction&) = delete;
+
+  // Commits the rows. A failed commit raises PhaseNotStoredError with the server's error.
+  void commit();
+
+ private:
+  MySqlConnection& connection_;
+  std::string what_;
+  bool committed_ = false;
+};
+
+}  // namespace vt

@@ -1,0 +1,25 @@
+#pragma once
+
+namespace vt {
+
+class ExportSurface;
+
+// Marks a run in progress for its lifetime: the window disables the commands that start a run,
+// and a close asked for during the run is carried out once the run has ended. Only one run may
+// hold a guard at a time; check canStart first.
+class RunGuard {
+ public:
+  explicit RunGuard(ExportSurface& surface);
+  ~RunGuard();
+  RunGuard(const RunGuard&) = delete;
+  RunGuard& operator=(const RunGuard&) = delete;
+
+  static bool canStart(const ExportSurface& surface);
+  // True when the run should end at this row: the window was closed during it.
+  bool stopRequested() const;
+
+ private:
+  ExportSurface& surface_;
+};
+
+}  // namespace vt
