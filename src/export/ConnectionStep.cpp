@@ -3,6 +3,8 @@
 // side tables.
 #include "export/ConnectionStep.h"
 
+#include <utility>
+
 #include "export/ExportSurface.h"
 #include "export/SchemaStatements.h"
 #include "platform/Dialogs.h"
@@ -80,27 +82,26 @@ bool ConnectionStep::ConnectToDB() {
             "Your database needs to be upgraded to support the new version. OK to proceed?")) {
       return UpgradeDB();
     }
-    const bool hasShelfTitles = TableExists("shelftitles");
-    const bool hasShelves = TableExists("shelves");
-    if (!hasShelves) {
-      CreateShelvesTable();
-    }
-    if (!hasShelfTitles) {
-      CreateShelfTitlesTable();
-    }
-    const bool hasBorrowers = TableExists("borrowers");
-    const bool hasLoans = TableExists("loans");
-    if (!hasBorrowers) {
-      CreateBorrowersTable();
-    }
-    if (!hasLoans) {
-      CreateLoansTable();
+    // Each missing side table is created, in this order; each creation reports its own failure
+    // and the export goes on. Creating one table changes nothing about whether another exists.
+    const std::pair<const char*, bool (ConnectionStep::*)()> sideTables[] = {
+        {"shelves", &ConnectionStep::CreateShelvesTable},
+        {"shelftitles", &ConnectionStep::CreateShelfTitlesTable},
+        {"borrowers", &ConnectionStep::CreateBorrowersTable},
+        {"loans", &ConnectionStep::CreateLoansTable},
+    };
+    for (const auto& [table, create] : sideTables) {
+      if (!TableExists(table)) {
+        (this->*create)();
+      }
     }
     return true;
   }
 
   if (db.errorCode() == kNoSuchDatabase) {
-    if (!surface_.dialogs().askYesNo("The database does not exist. Do you want to try to create it?")) {
+    if (!surface_.dialogs().askYesNo(
+            "The database does not exist. Do you want to try to create it?")) {
+      // Worded and spaced exactly so: the message as users know it.
       surface_.dialogs().showMessage("Not database will be created.  Exiting.");
       return false;
     }
@@ -123,7 +124,7 @@ bool ConnectionStep::ConnectToDB() {
   }
 
   surface_.dialogs().showMessage("Connection failed: " + db.errorMessage() +
-                        ".  Please check MySQL options");
+                                 ".  Please check MySQL options");
   return false;
 }
 
@@ -156,7 +157,7 @@ bool ConnectionStep::CreateDatabase() {
     surface_.dialogs().showMessage("Unable to create database.  " + db.errorMessage());
     return false;
   }
-  showStatus(surface_, "Status:  Database created OK.");
+  showStatus(surface_, "Status:  Database created OK.");  // two blanks, as the caption reads
 
   db.Close();
   giveSettings(db, modMain::mysqlDBName);

@@ -42,11 +42,6 @@ bool requiredSettingsPresent() {
          !modMain::mysqlTable.empty() && !modMain::mysqlUser.empty();
 }
 
-void announce(vt::ExportSurface& surface, const std::string& text) {
-  surface.setStatusCaption(text);
-  surface.processPendingEvents();
-}
-
 std::string linesJoinedByCommas(const std::string& text) {
   return vt::replaceAll(text, "\n", ",");
 }
@@ -141,7 +136,7 @@ void DirectExport::DoExport() {
   Dialogs& dialogs = surface_.dialogs();
 
   if (!requiredSettingsPresent()) {
-    dialogs.showMessage("Required MySQL options are missing!");
+    dialogs.showMessage(kRequiredOptionsMissing);
     return;
   }
   if (const auto unusable = namesWithControlCharacters()) {
@@ -149,7 +144,7 @@ void DirectExport::DoExport() {
     return;
   }
   if (!store::libraryFileExists()) {
-    dialogs.showMessage("The specified Delicious Library file does not exist! ");
+    dialogs.showMessage(kLibraryFileMissing);
     return;
   }
 
@@ -169,7 +164,7 @@ void DirectExport::DoExport() {
     modMain::blExportLoans = surface_.loansChecked();
     modMain::blExportShelves = surface_.shelvesChecked();
     try {
-      ranThrough = exportPhases(guard);
+      ranThrough = exportPhases();
     } catch (const PhaseNotStoredError& error) {
       notStored = error.what();
     }
@@ -187,43 +182,29 @@ void DirectExport::DoExport() {
                                 : std::string("Status: Done."));
 }
 
-bool DirectExport::exportPhases(const RunGuard& guard) {
-  if (guard.stopRequested()) {
+bool DirectExport::exportPhases() {
+  if (!startPhase(surface_, modMain::blExportLoans, "Status: Processing borrowers and loans...",
+                  [this] { LoadLoans(); })) {
     return false;
-  }
-  if (modMain::blExportLoans) {
-    announce(surface_, "Status: Processing borrowers and loans...");
-    LoadLoans();
   }
   surface_.totalItems = 0;
-  if (guard.stopRequested()) {
+  if (!startPhase(surface_, modMain::blExportShelves, "Status: Processing shelves...",
+                  [this] { LoadShelves(); })) {
     return false;
-  }
-  if (modMain::blExportShelves) {
-    announce(surface_, "Status: Processing shelves...");
-    LoadShelves();
   }
   surface_.totalItems = 0;
   for (const TitlesPhase& phase : kTitlesPhases) {
-    if (guard.stopRequested()) {
+    if (!startPhase(surface_, phase.flag, phase.announcement,
+                    [this, &phase] { LoadMedia(phase.mediaType); })) {
       return false;
     }
-    if (phase.flag) {
-      announce(surface_, phase.announcement);
-      LoadMedia(phase.mediaType);
-    }
   }
-  return !guard.stopRequested();
+  return !surface_.closeRequestedDuringRun();
 }
 
 void DirectExport::LoadMedia(const std::string& mediaType) {
-  ExportPhase phase;
-  phase.query = store::kTitlesOfType;
-  phase.parameters = {mediaType};
-  phase.rowText = "Status: Processing " + mediaType + "... ";
-  phase.closingStatus = "Status: " + mediaType + " processing complete!";
+  ExportPhase phase = titlesPhase(surface_, mediaType, "Status: Processing " + mediaType + "... ");
   phase.storedAs = mediaType + " titles";
-  phase.beforeRow = [this] { ++surface_.totalItems; };
   // Read once the phase has rows; new rows join it as they are inserted.
   std::optional<TitleKeys> keys;
   phase.work = [this, &mediaType, &keys](QueryResult& row) {

@@ -5,7 +5,6 @@
 namespace vt {
 
 class ExportSurface;
-class RunGuard;
 
 // Export to DB: the run that copies the library into MySQL, and its phases (borrowers with their
 // loans, shelves with their entries, and the titles of each chosen media type). It reports to
@@ -26,7 +25,7 @@ class DirectExport {
 
  private:
   // The phases of a connected run; false when the window was closed during them.
-  bool exportPhases(const RunGuard& guard);
+  bool exportPhases();
 
   ExportSurface& surface_;
 };

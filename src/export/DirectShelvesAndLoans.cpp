@@ -10,11 +10,8 @@
 namespace vt {
 
 void DirectExport::LoadShelves() {
-  ExportPhase phase;
-  phase.query = store::kShelves;
-  phase.rowText = "Status: Processing shelves... ";
   // Reads exactly so, its first letter missing: scripts and users match the caption as it is.
-  phase.closingStatus = "Status: helf processing complete!";
+  ExportPhase phase = shelvesPhase("Status: helf processing complete!");
   phase.storedAs = "shelves";
   phase.work = [this](QueryResult& row) {
     shelf item;
@@ -32,10 +29,7 @@ void DirectExport::LoadShelves() {
 }
 
 void DirectExport::LoadLoans() {
-  ExportPhase phase;
-  phase.query = store::kBorrowers;
-  phase.rowText = "Status: Processing borrowers and loans... ";
-  phase.closingStatus = "Status: Borrower and loan processing complete!";
+  ExportPhase phase = borrowersPhase();
   phase.storedAs = "borrowers and loans";
   phase.work = [this](QueryResult& row) {
     borrower person;

@@ -53,6 +53,45 @@ void runExportPhase(ExportSurface& surface, const ExportPhase& phase) {
   surface.setStatusCaption(phase.closingStatus);
 }
 
+ExportPhase borrowersPhase() {
+  ExportPhase phase;
+  phase.query = store::kBorrowers;
+  phase.rowText = "Status: Processing borrowers and loans... ";
+  phase.closingStatus = "Status: Borrower and loan processing complete!";
+  return phase;
+}
+
+ExportPhase shelvesPhase(std::string closingStatus) {
+  ExportPhase phase;
+  phase.query = store::kShelves;
+  phase.rowText = "Status: Processing shelves... ";
+  phase.closingStatus = std::move(closingStatus);
+  return phase;
+}
+
+ExportPhase titlesPhase(ExportSurface& surface, const std::string& mediaType, std::string rowText) {
+  ExportPhase phase;
+  phase.query = store::kTitlesOfType;
+  phase.parameters = {mediaType};
+  phase.rowText = std::move(rowText);
+  phase.closingStatus = "Status: " + mediaType + " processing complete!";
+  phase.beforeRow = [&surface] { ++surface.totalItems; };
+  return phase;
+}
+
+bool startPhase(ExportSurface& surface, bool wanted, const std::string& announcement,
+                const std::function<void()>& phase) {
+  if (surface.closeRequestedDuringRun()) {
+    return false;
+  }
+  if (wanted) {
+    surface.setStatusCaption(announcement);
+    surface.processPendingEvents();
+    phase();
+  }
+  return true;
+}
+
 bool CheckDLConnected() {
   try {
     const bool opened = modMain::connectToDLDB();

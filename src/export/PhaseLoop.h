@@ -44,6 +44,19 @@ struct ExportPhase {
 // rolls its rows back.
 void runExportPhase(ExportSurface& surface, const ExportPhase& phase);
 
+// The phases that both runs read from the store, as far as they agree: the query, the row
+// status and the closing status. Each run adds its work and what else differs.
+ExportPhase borrowersPhase();
+ExportPhase shelvesPhase(std::string closingStatus);
+// The titles of one media type: each row counts in the run's totalItems.
+ExportPhase titlesPhase(ExportSurface& surface, const std::string& mediaType, std::string rowText);
+
+// Starts a phase of a run: false, without starting it, when the run is to end (the window was
+// closed during it); otherwise true, after showing the phase's announcement, letting pending
+// events run and running the phase, when the phase is wanted.
+bool startPhase(ExportSurface& surface, bool wanted, const std::string& announcement,
+                const std::function<void()>& phase);
+
 // Opens a new connection to the library store (modMain::connectToDLDB); an error while opening
 // counts as not opened.
 bool CheckDLConnected();

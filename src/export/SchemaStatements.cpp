@@ -2,6 +2,8 @@
 
 #include "records/MySqlConnection.h"
 
+// The statements keep their own blanks and the comment "Created by Velumtide" (spelt so) that
+// marks every table the program creates: tables made by earlier exports carry the same text.
 namespace vt::schema {
 
 namespace {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "export/ExportSurface.h"
+#include "export/PhaseLoop.h"
 #include "export/RunGuard.h"
 #include "export/ScriptFile.h"
 #include "export/ScriptStatements.h"
@@ -56,7 +57,7 @@ void ScriptExport::DoMakeScript() {
 
   surface_.totalItems = 0;
   if (modMain::mysqlDBName.empty() || modMain::mysqlTable.empty()) {
-    dialogs.showMessage("Required MySQL options are missing!");
+    dialogs.showMessage(kRequiredOptionsMissing);
     return;
   }
   if (const auto unusable = namesWithControlCharacters()) {
@@ -64,7 +65,7 @@ void ScriptExport::DoMakeScript() {
     return;
   }
   if (!store::libraryFileExists()) {
-    dialogs.showMessage("The specified Delicious Library file does not exist! ");
+    dialogs.showMessage(kLibraryFileMissing);
     return;
   }
 
@@ -90,24 +91,16 @@ void ScriptExport::DoMakeScript() {
 
   CreateDBScript();
 
-  // Each section starts with its caption; a close asked for during a section ends the run.
-  const auto section = [&](const char* caption, auto&& write) {
-    if (run.stopRequested()) {
-      return;
-    }
-    surface_.setStatusCaption(caption);
-    surface_.processPendingEvents();
-    write();
-  };
-  if (modMain::blExportShelves) {
-    section("Status: Processing shelves...", [this] { ScriptShelves(); });
-  }
-  if (modMain::blExportLoans) {
-    section("Status: Processing borrowers and loans...", [this] { ScriptLoans(); });
-  }
-  for (const ScriptedMediaType& media : kMediaTypes) {
-    if (media.flag) {
-      section(media.caption, [this, &media] { ScriptMedia(media.type); });
+  // A close asked for during a section ends the run.
+  if (startPhase(surface_, modMain::blExportShelves, "Status: Processing shelves...",
+                 [this] { ScriptShelves(); }) &&
+      startPhase(surface_, modMain::blExportLoans, "Status: Processing borrowers and loans...",
+                 [this] { ScriptLoans(); })) {
+    for (const ScriptedMediaType& media : kMediaTypes) {
+      if (!startPhase(surface_, media.flag, media.caption,
+                      [this, &media] { ScriptMedia(media.type); })) {
+        break;
+      }
     }
   }
 

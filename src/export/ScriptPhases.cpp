@@ -22,13 +22,8 @@ void ScriptExport::ScriptMedia(const std::string& mediaType) {
   MediaItem coverHolder;  // only carries what CopyImageUUID needs
   script::TitleValues values;
   values.mediatype = mediaType;
-  ExportPhase phase;
-  phase.query = store::kTitlesOfType;
-  phase.parameters = {mediaType};
   // The type name with an "s" appended, "Musics" and "Softwares" too: the captions read so.
-  phase.rowText = "Status: Processing " + mediaType + "s... ";
-  phase.closingStatus = "Status: " + mediaType + " processing complete!";
-  phase.beforeRow = [this] { ++surface_.totalItems; };
+  ExportPhase phase = titlesPhase(surface_, mediaType, "Status: Processing " + mediaType + "s... ");
   phase.work = [&](QueryResult& row) {
     values.title = row.text("fullTitle");
     if (values.title.empty()) {
@@ -81,10 +76,7 @@ void ScriptExport::ScriptMedia(const std::string& mediaType) {
 }
 
 void ScriptExport::ScriptShelves() {
-  ExportPhase phase;
-  phase.query = store::kShelves;
-  phase.rowText = "Status: Processing shelves... ";
-  phase.closingStatus = "Status: Shelf processing complete!";
+  ExportPhase phase = shelvesPhase("Status: Shelf processing complete!");
   phase.clearsList = false;
   phase.work = [this](QueryResult& row) {
     shelf current;
@@ -110,10 +102,7 @@ void ScriptExport::ScriptShelves() {
 }
 
 void ScriptExport::ScriptLoans() {
-  ExportPhase phase;
-  phase.query = store::kBorrowers;
-  phase.rowText = "Status: Processing borrowers and loans... ";
-  phase.closingStatus = "Status: Borrower and loan processing complete!";
+  ExportPhase phase = borrowersPhase();
   phase.clearsList = false;
   phase.work = [this](QueryResult& row) {
     borrower person;
