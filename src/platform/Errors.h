@@ -18,6 +18,14 @@ class KeyNotFoundError : public std::out_of_range {
   explicit KeyNotFoundError(const std::string& key) : std::out_of_range("Key not found: " + key) {}
 };
 
+// A name that no file or folder may have where the program would make one: empty, "." or "..",
+// or holding a slash or NUL, so it would lead out of its folder. Such names come from the store
+// or a record, never from the user.
+class UnusableFileNameError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A property list whose containers nest deeper than its reader follows.
 class TooDeeplyNestedError : public std::runtime_error {
  public:

@@ -18,8 +18,8 @@ constexpr const char* kCoverImageStatement =
 fs::path childOf(const fs::path& folder, std::string_view name) {
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
       name.find('\0') != std::string_view::npos) {
-    throw vt::AbsentObjectError("No file or folder can be named \"" + std::string(name) + "\" in " +
-                                folder.string());
+    throw vt::UnusableFileNameError("No file or folder can be named \"" + std::string(name) +
+                                    "\" in " + folder.string());
   }
   return folder / std::string(name);
 }

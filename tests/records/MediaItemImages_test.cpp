@@ -190,7 +190,7 @@ TEST_F(CoverImageTest, ANameThatWouldLeaveItsFolderIsRefused) {
   open();
   MediaItem book = item(dune_, "Book", 42);
   book.uuid = "../escaped";
-  EXPECT_THROW(book.CopyImageUUID(), AbsentObjectError);
+  EXPECT_THROW(book.CopyImageUUID(), UnusableFileNameError);
   EXPECT_EQ(namesIn(images_), std::set<std::string>{"Book"});
   EXPECT_TRUE(namesIn(images_ / "Book").empty());
 
@@ -198,7 +198,7 @@ TEST_F(CoverImageTest, ANameThatWouldLeaveItsFolderIsRefused) {
     SCOPED_TRACE(mediaType);
     book.uuid = "UUID-DUNE";
     book.MediaType = mediaType;
-    EXPECT_THROW(book.CopyImage(), AbsentObjectError);
+    EXPECT_THROW(book.CopyImage(), UnusableFileNameError);
   }
   EXPECT_EQ(namesIn(dir_.path()), (std::set<std::string>{"Library.sqlite", "images"}));
   EXPECT_EQ(namesIn(images_), std::set<std::string>{"Book"});
