@@ -13,29 +13,12 @@
 #include "platform/Dialogs.h"
 #include "platform/TallyingDialogs.h"
 #include "platform/Text.h"
+#include "records/ExportFlags.h"
 #include "records/MediaItem.h"
 #include "records/TitleKeys.h"
 #include "records/modMain.h"
 
 namespace {
-
-struct TitlesPhase {
-  const bool& flag;
-  const char* announcement;
-  const char* mediaType;
-};
-
-// In the order in which a run exports them.
-const TitlesPhase kTitlesPhases[] = {
-    {modMain::blExportMovies, "Status: Processing Movies...", "Movie"},
-    {modMain::blExportBooks, "Status: Processing Books...", "Book"},
-    {modMain::blExportAlbums, "Status: Processing Music...", "Music"},
-    {modMain::blExportGames, "Status: Processing VideoGames...", "VideoGame"},
-    {modMain::blExportSoftware, "Status: Processing Software...", "Software"},
-    {modMain::blExportGadgets, "Status: Processing Gadgets...", "Gadget"},
-    {modMain::blExportToys, "Status: Processing Toys...", "Toy"},
-    {modMain::blExportTools, "Status: Processing Tools...", "Tool"},
-};
 
 bool requiredSettingsPresent() {
   return !modMain::mysqlDBName.empty() && !modMain::mysqlHostName.empty() &&
@@ -193,13 +176,13 @@ void Window1::exportRun(vt::RunGuard& guard) {
       LoadShelves();
     }
     totalItems = 0;
-    for (const TitlesPhase& phase : kTitlesPhases) {
+    for (const vt::MediaType& phase : vt::kExportToDbTitlesPhases) {
       if (guard.stopRequested()) {
         return;
       }
-      if (phase.flag) {
+      if (phase.flag.value) {
         announce(*this, phase.announcement);
-        LoadMedia(phase.mediaType);
+        LoadMedia(phase.name);
       }
     }
   } catch (const vt::PhaseNotStoredError& notStored) {

@@ -12,27 +12,10 @@
 #include "export/StoreQueries.h"
 #include "export/WindowSurface.h"
 #include "platform/Dialogs.h"
+#include "records/ExportFlags.h"
 #include "records/modMain.h"
 
 namespace {
-
-struct ScriptedMediaType {
-  const bool& flag;
-  const char* caption;
-  const char* type;
-};
-
-// The script's order of media types, which is not Export to DB's.
-const ScriptedMediaType kMediaTypes[] = {
-    {modMain::blExportBooks, "Status: Processing Books...", "Book"},
-    {modMain::blExportAlbums, "Status: Processing Music...", "Music"},
-    {modMain::blExportMovies, "Status: Processing Movies...", "Movie"},
-    {modMain::blExportGames, "Status: Processing VideoGames...", "VideoGame"},
-    {modMain::blExportSoftware, "Status: Processing Software...", "Software"},
-    {modMain::blExportGadgets, "Status: Processing Gadgets...", "Gadget"},
-    {modMain::blExportToys, "Status: Processing Toys...", "Toy"},
-    {modMain::blExportTools, "Status: Processing Tools...", "Tool"},
-};
 
 bool isLibraryFile(const std::filesystem::path& file) {
   std::error_code error;
@@ -98,9 +81,9 @@ void Window1::DoMakeScript() {
   if (modMain::blExportLoans) {
     section("Status: Processing borrowers and loans...", [this] { ScriptLoans(); });
   }
-  for (const ScriptedMediaType& media : kMediaTypes) {
-    if (media.flag) {
-      section(media.caption, [this, &media] { ScriptMedia(media.type); });
+  for (const vt::MediaType& media : vt::kScriptTitlesSections) {
+    if (media.flag.value) {
+      section(media.announcement, [this, &media] { ScriptMedia(media.name); });
     }
   }
 
