@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, FlagOrderTest,
                          testing::Values(FlagOrder{"SettingsReading", kSettingsReadingOrder},
                                          FlagOrder{"SettingsWriting", kSettingsWritingOrder},
                                          FlagOrder{"CheckBoxOpening", kCheckBoxOpeningOrder}),
-                         [](const testing::TestParamInfo<FlagOrder>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<FlagOrder>& order) {
+                           return std::string(order.param.name);
                          });
 
 struct MediaTypeOrder {
@@ -115,8 +115,8 @@ TEST_P(MediaTypeOrderTest, HoldsEveryMediaTypeOnceWithTheFlagThatChoosesIt) {
 INSTANTIATE_TEST_SUITE_P(Orders, MediaTypeOrderTest,
                          testing::Values(MediaTypeOrder{"ExportToDb", kExportToDbTitlesPhases},
                                          MediaTypeOrder{"Script", kScriptTitlesSections}),
-                         [](const testing::TestParamInfo<MediaTypeOrder>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<MediaTypeOrder>& order) {
+                           return std::string(order.param.name);
                          });
 
 }  // namespace
