@@ -11,6 +11,7 @@
 #include "platform/Errors.h"
 #include "platform/Folders.h"
 #include "plist/plist.h"
+#include "records/ExportFlags.h"
 #include "records/modMain.h"
 
 namespace {
@@ -60,42 +61,6 @@ void renewPreferencesFile() {
   modMain::preferencesFile = std::filesystem::absolute(*file);
 }
 
-struct FlagKey {
-  const char* key;
-  bool* flag;
-  bool whenMissing;  // the value when the key cannot be read
-};
-
-// The flags in the order in which they are read.
-const FlagKey kFlagsInReadingOrder[] = {
-    {"blExportAlbums", &modMain::blExportAlbums, true},
-    {"blExportBooks", &modMain::blExportBooks, true},
-    {"blExportMovies", &modMain::blExportMovies, true},
-    {"blExportGames", &modMain::blExportGames, true},
-    {"blExportSoftware", &modMain::blExportSoftware, true},
-    {"blExportGadgets", &modMain::blExportGadgets, true},
-    {"blExportTools", &modMain::blExportTools, true},
-    {"blExportToys", &modMain::blExportToys, true},
-    {"blExportImages", &modMain::blExportImages, false},
-    {"blExportLoans", &modMain::blExportLoans, false},
-    {"blExportShelves", &modMain::blExportShelves, false},
-};
-
-// The flags in the order in which they are written (shelves before loans).
-const FlagKey kFlagsInWritingOrder[] = {
-    {"blExportAlbums", &modMain::blExportAlbums, true},
-    {"blExportBooks", &modMain::blExportBooks, true},
-    {"blExportMovies", &modMain::blExportMovies, true},
-    {"blExportGames", &modMain::blExportGames, true},
-    {"blExportSoftware", &modMain::blExportSoftware, true},
-    {"blExportGadgets", &modMain::blExportGadgets, true},
-    {"blExportTools", &modMain::blExportTools, true},
-    {"blExportToys", &modMain::blExportToys, true},
-    {"blExportImages", &modMain::blExportImages, false},
-    {"blExportShelves", &modMain::blExportShelves, false},
-    {"blExportLoans", &modMain::blExportLoans, false},
-};
-
 void readText(const char* key, std::string& setting) {
   ignoringErrors([&] { setting = root().GetString(key); });
 }
@@ -111,9 +76,12 @@ void firstRunDefaults() {
   modMain::mysqlPort = 3306;
   modMain::mysqlUser.clear();
   modMain::mysqlPass.clear();
-  // The other five media types stay as they started: off.
-  modMain::blExportAlbums = modMain::blExportBooks = modMain::blExportMovies = true;
-  modMain::blExportImages = modMain::blExportLoans = modMain::blExportShelves = false;
+  // A flag without a first-run value keeps its start-up value: off.
+  for (const vt::ExportFlag& entry : vt::kExportFlags) {
+    if (entry.onFirstRun) {
+      entry.value = *entry.onFirstRun;
+    }
+  }
 
   const std::filesystem::path library = vt::Folders::applicationData() / "Delicious Library 2" /
                                         "Delicious Library Items.deliciouslibrary2";
@@ -163,9 +131,9 @@ void App::GetPreferences() {
     modMain::ImageExportDirName = root().GetString("ImageExportDirName");
     modMain::ImageExportDir = fileFromPath(modMain::ImageExportDirName);
   });
-  for (const FlagKey& entry : kFlagsInReadingOrder) {
-    eachKeyOnItsOwn([&] { *entry.flag = root().GetBoolean(entry.key); },
-                    [&] { *entry.flag = entry.whenMissing; });
+  for (const vt::ExportFlag& entry : vt::kSettingsReadingOrder) {
+    eachKeyOnItsOwn([&] { entry.value = root().GetBoolean(entry.settingsKey); },
+                    [&] { entry.value = entry.whenKeyMissing; });
   }
 }
 
@@ -215,8 +183,8 @@ void App::SavePreferences() {
   ignoringErrors([] { root().SetInteger("mysqlPort", static_cast<double>(modMain::mysqlPort)); });
   writeText("mysqlUser", modMain::mysqlUser);
   writeText("mysqlPass", modMain::mysqlPass);
-  for (const FlagKey& entry : kFlagsInWritingOrder) {
-    ignoringErrors([&] { root().SetBoolean(entry.key, *entry.flag); });
+  for (const vt::ExportFlag& entry : vt::kSettingsWritingOrder) {
+    ignoringErrors([&] { root().SetBoolean(entry.settingsKey, entry.value); });
   }
   writeText("deliciousLibraryFileName", modMain::deliciousLibraryFileName);
   writeText("ImageExportDirName", modMain::ImageExportDirName);

@@ -10,6 +10,7 @@
 #include "app/App.h"
 #include "app/Window1.h"
 #include "platform/DebugLog.h"
+#include "records/ExportFlags.h"
 #include "records/modMain.h"
 
 namespace {
@@ -30,21 +31,6 @@ void setClickToChangeTag(Window1& window, const char* name) {
   area.setToolTip(area.toPlainText() + " (Click to change)");
 }
 
-struct CheckBoxFlag {
-  const char* checkBox;
-  const bool* flag;
-};
-
-// The order in which the check boxes are set.
-const CheckBoxFlag kCheckBoxes[] = {
-    {"cbAlbums", &modMain::blExportAlbums},     {"cbMovies", &modMain::blExportMovies},
-    {"cbBooks", &modMain::blExportBooks},       {"cbGames", &modMain::blExportGames},
-    {"cbSoftware", &modMain::blExportSoftware}, {"cbGadgets", &modMain::blExportGadgets},
-    {"cbTools", &modMain::blExportTools},       {"cbToys", &modMain::blExportToys},
-    {"cbLarge", &modMain::blExportImages},      {"cbLoans", &modMain::blExportLoans},
-    {"cbShelves", &modMain::blExportShelves},
-};
-
 }  // namespace
 
 void Window1::Event_Open() {
@@ -64,8 +50,8 @@ void Window1::Event_Open() {
   setAreaText(*this, "efExport", modMain::ImageExportDirName);
   setAreaText(*this, "efLibrary", modMain::deliciousLibraryFileName);
 
-  for (const CheckBoxFlag& entry : kCheckBoxes) {
-    control<QCheckBox>(entry.checkBox).setChecked(*entry.flag);
+  for (const vt::ExportFlag& entry : vt::kCheckBoxOpeningOrder) {
+    control<QCheckBox>(entry.checkBox).setChecked(entry.value);
   }
 
   setClickToChangeTag(*this, "efExport");

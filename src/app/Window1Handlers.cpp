@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
+#include "records/ExportFlags.h"
 #include "records/modMain.h"
 
 namespace fs = std::filesystem;
@@ -70,8 +71,8 @@ void showClickToChange(QPlainTextEdit& field) {
 
 // ---- check boxes and MySQL fields ----
 
-void storeCheck(const Window1& window, const char* checkBoxName, bool& flag) {
-  flag = window.control<QCheckBox>(checkBoxName).isChecked();
+void storeCheck(const Window1& window, const vt::ExportFlag& flag) {
+  flag.value = window.control<QCheckBox>(flag.checkBox).isChecked();
 }
 
 std::string fieldText(const Window1& window, const char* fieldName) {
@@ -160,37 +161,37 @@ void Window1::efExport_TextChange() {
 // ---- check boxes ----
 
 void Window1::cbMovies_Action() {
-  storeCheck(*this, "cbMovies", modMain::blExportMovies);
+  storeCheck(*this, vt::exportFlags::movies);
 }
 void Window1::cbAlbums_Action() {
-  storeCheck(*this, "cbAlbums", modMain::blExportAlbums);
+  storeCheck(*this, vt::exportFlags::albums);
 }
 void Window1::cbBooks_Action() {
-  storeCheck(*this, "cbBooks", modMain::blExportBooks);
+  storeCheck(*this, vt::exportFlags::books);
 }
 void Window1::cbLarge_Action() {
-  storeCheck(*this, "cbLarge", modMain::blExportImages);
+  storeCheck(*this, vt::exportFlags::images);
 }
 void Window1::cbGames_Action() {
-  storeCheck(*this, "cbGames", modMain::blExportGames);
+  storeCheck(*this, vt::exportFlags::games);
 }
 void Window1::cbSoftware_Action() {
-  storeCheck(*this, "cbSoftware", modMain::blExportSoftware);
+  storeCheck(*this, vt::exportFlags::software);
 }
 void Window1::cbGadgets_Action() {
-  storeCheck(*this, "cbGadgets", modMain::blExportGadgets);
+  storeCheck(*this, vt::exportFlags::gadgets);
 }
 void Window1::cbTools_Action() {
-  storeCheck(*this, "cbTools", modMain::blExportTools);
+  storeCheck(*this, vt::exportFlags::tools);
 }
 void Window1::cbToys_Action() {
-  storeCheck(*this, "cbToys", modMain::blExportToys);
+  storeCheck(*this, vt::exportFlags::toys);
 }
 void Window1::cbShelves_Action() {
-  storeCheck(*this, "cbShelves", modMain::blExportShelves);
+  storeCheck(*this, vt::exportFlags::shelves);
 }
 void Window1::cbLoans_Action() {
-  storeCheck(*this, "cbLoans", modMain::blExportLoans);
+  storeCheck(*this, vt::exportFlags::loans);
 }
 
 // ---- MySQL fields ----

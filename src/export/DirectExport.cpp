@@ -13,29 +13,12 @@
 #include "export/StoreQueries.h"
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
+#include "records/ExportFlags.h"
 #include "records/MediaItem.h"
 #include "records/TitleKeys.h"
 #include "records/modMain.h"
 
 namespace {
-
-struct TitlesPhase {
-  const bool& flag;
-  const char* announcement;
-  const char* mediaType;
-};
-
-// In the order in which a run exports them.
-const TitlesPhase kTitlesPhases[] = {
-    {modMain::blExportMovies, "Status: Processing Movies...", "Movie"},
-    {modMain::blExportBooks, "Status: Processing Books...", "Book"},
-    {modMain::blExportAlbums, "Status: Processing Music...", "Music"},
-    {modMain::blExportGames, "Status: Processing VideoGames...", "VideoGame"},
-    {modMain::blExportSoftware, "Status: Processing Software...", "Software"},
-    {modMain::blExportGadgets, "Status: Processing Gadgets...", "Gadget"},
-    {modMain::blExportToys, "Status: Processing Toys...", "Toy"},
-    {modMain::blExportTools, "Status: Processing Tools...", "Tool"},
-};
 
 bool requiredSettingsPresent() {
   return !modMain::mysqlDBName.empty() && !modMain::mysqlHostName.empty() &&
@@ -193,9 +176,9 @@ bool DirectExport::exportPhases() {
     return false;
   }
   surface_.totalItems = 0;
-  for (const TitlesPhase& phase : kTitlesPhases) {
-    if (!startPhase(surface_, phase.flag, phase.announcement,
-                    [this, &phase] { LoadMedia(phase.mediaType); })) {
+  for (const MediaType& media : kExportToDbTitlesPhases) {
+    if (!startPhase(surface_, media.flag.value, media.announcement,
+                    [this, &media] { LoadMedia(media.name); })) {
       return false;
     }
   }

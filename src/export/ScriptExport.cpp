@@ -14,27 +14,10 @@
 #include "export/SettingsChecks.h"
 #include "export/StoreQueries.h"
 #include "platform/Dialogs.h"
+#include "records/ExportFlags.h"
 #include "records/modMain.h"
 
 namespace {
-
-struct ScriptedMediaType {
-  const bool& flag;
-  const char* caption;
-  const char* type;
-};
-
-// The script's order of media types, which is not Export to DB's.
-const ScriptedMediaType kMediaTypes[] = {
-    {modMain::blExportBooks, "Status: Processing Books...", "Book"},
-    {modMain::blExportAlbums, "Status: Processing Music...", "Music"},
-    {modMain::blExportMovies, "Status: Processing Movies...", "Movie"},
-    {modMain::blExportGames, "Status: Processing VideoGames...", "VideoGame"},
-    {modMain::blExportSoftware, "Status: Processing Software...", "Software"},
-    {modMain::blExportGadgets, "Status: Processing Gadgets...", "Gadget"},
-    {modMain::blExportToys, "Status: Processing Toys...", "Toy"},
-    {modMain::blExportTools, "Status: Processing Tools...", "Tool"},
-};
 
 bool isLibraryFile(const std::filesystem::path& file) {
   std::error_code error;
@@ -96,9 +79,9 @@ void ScriptExport::DoMakeScript() {
                  [this] { ScriptShelves(); }) &&
       startPhase(surface_, modMain::blExportLoans, "Status: Processing borrowers and loans...",
                  [this] { ScriptLoans(); })) {
-    for (const ScriptedMediaType& media : kMediaTypes) {
-      if (!startPhase(surface_, media.flag, media.caption,
-                      [this, &media] { ScriptMedia(media.type); })) {
+    for (const MediaType& media : kScriptTitlesSections) {
+      if (!startPhase(surface_, media.flag.value, media.announcement,
+                      [this, &media] { ScriptMedia(media.name); })) {
         break;
       }
     }

@@ -1,6 +1,7 @@
 #include "records/modMain.h"
 
 #include "platform/Errors.h"
+#include "records/ExportFlags.h"
 
 namespace modMain {
 
@@ -42,9 +43,9 @@ void ResetAll() {
   blCmdMode = false;
   libraryHasBeenLoaded = false;
   mysqlPort = 0;
-  blExportAlbums = blExportBooks = blExportMovies = blExportImages = false;
-  blExportLoans = blExportShelves = false;
-  blExportGames = blExportSoftware = blExportGadgets = blExportTools = blExportToys = false;
+  for (const vt::ExportFlag& flag : vt::kExportFlags) {
+    flag.value = false;
+  }
 }
 
 }  // namespace modMain

@@ -33,6 +33,8 @@ inline std::string mysqlHostName;
 inline std::int32_t mysqlPort = 0;
 inline std::string mysqlUser;
 inline std::string mysqlPass;
+// The eleven export flags; records/ExportFlags.h gives each its check box, settings key and
+// defaults, and lists them in the orders the program goes through them.
 inline bool blExportAlbums = false;
 inline bool blExportBooks = false;
 inline bool blExportMovies = false;

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/App.h"
 #include "app/AppTestEnvironment.h"
@@ -175,6 +176,31 @@ TEST_F(OpeningTest, StoredSettingsAreShownAndStayAsTheyWere) {
   EXPECT_TRUE(modMain::blExportToys && modMain::blExportImages && modMain::blExportLoans);
   EXPECT_FALSE(modMain::blExportShelves || modMain::blExportMovies);
   EXPECT_TRUE(dialogs().shown.empty());
+}
+
+// Every box starts unchecked, so with every flag on each box changes once, in the order in
+// which opening sets them.
+TEST_F(OpeningTest, OpeningSetsTheCheckBoxesInItsOrder) {
+  writeSettings(settingsFile(), [](plistDict& root) {
+    for (const char* key : {"blExportAlbums", "blExportBooks", "blExportMovies", "blExportGames",
+                            "blExportSoftware", "blExportGadgets", "blExportTools", "blExportToys",
+                            "blExportImages", "blExportLoans", "blExportShelves"}) {
+      root.SetBoolean(key, true);
+    }
+  });
+  auto window = makeWindow();
+  std::vector<std::string> changed;
+  for (QCheckBox* box : window->findChildren<QCheckBox*>()) {
+    ASSERT_FALSE(box->isChecked()) << box->objectName().toStdString();
+    QObject::connect(box, &QCheckBox::toggled,
+                     [&changed, box] { changed.push_back(box->objectName().toStdString()); });
+  }
+
+  openApplication(*window);
+
+  EXPECT_EQ(changed, (std::vector<std::string>{"cbAlbums", "cbMovies", "cbBooks", "cbGames",
+                                               "cbSoftware", "cbGadgets", "cbTools", "cbToys",
+                                               "cbLarge", "cbLoans", "cbShelves"}));
 }
 
 TEST_F(OpeningTest, StartUpOpensTheApplicationThenShowsItsFilledMainWindow) {

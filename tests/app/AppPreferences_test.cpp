@@ -113,6 +113,39 @@ TEST_F(PreferencesTest, FirstRunWithoutAStoreStoresAnEmptyLibraryPath) {
   EXPECT_EQ(permissionsOf(configHome()), std::filesystem::perms::owner_all);
 }
 
+// Without a store or a documents folder every value is fixed, so the whole file is: the keys
+// in their saving order (shelves before loans), the flags with their first-run values.
+TEST_F(PreferencesTest, AFirstRunFileHoldsTheKeysInTheirSavingOrder) {
+  load();
+  EXPECT_EQ(readFile(settingsFile()),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
+            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+            "<plist version=\"1.0\">\n"
+            "<dict>\n"
+            "\t<key>mysqlDBName</key>\n\t<string>deliciouslibrary</string>\n"
+            "\t<key>mysqlTable</key>\n\t<string>titles</string>\n"
+            "\t<key>mysqlHostName</key>\n\t<string>localhost</string>\n"
+            "\t<key>mysqlPort</key>\n\t<integer>3306</integer>\n"
+            "\t<key>mysqlUser</key>\n\t<string></string>\n"
+            "\t<key>mysqlPass</key>\n\t<string></string>\n"
+            "\t<key>blExportAlbums</key>\n\t<true/>\n"
+            "\t<key>blExportBooks</key>\n\t<true/>\n"
+            "\t<key>blExportMovies</key>\n\t<true/>\n"
+            "\t<key>blExportGames</key>\n\t<false/>\n"
+            "\t<key>blExportSoftware</key>\n\t<false/>\n"
+            "\t<key>blExportGadgets</key>\n\t<false/>\n"
+            "\t<key>blExportTools</key>\n\t<false/>\n"
+            "\t<key>blExportToys</key>\n\t<false/>\n"
+            "\t<key>blExportImages</key>\n\t<false/>\n"
+            "\t<key>blExportShelves</key>\n\t<false/>\n"
+            "\t<key>blExportLoans</key>\n\t<false/>\n"
+            "\t<key>deliciousLibraryFileName</key>\n\t<string></string>\n"
+            "\t<key>ImageExportDirName</key>\n\t<string></string>\n"
+            "</dict>\n"
+            "</plist>\n");
+}
+
 TEST_F(PreferencesTest, AFileHoldingOnlyTheHostGivesTheMissingKeyDefaults) {
   writeSettings(settingsFile(), [](plistDict& root) { root.SetString("mysqlHostName", "db"); });
 

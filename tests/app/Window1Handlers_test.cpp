@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "records/ExportFlags.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
 #include "support/TempDir.h"
@@ -203,14 +204,9 @@ TEST_P(CheckBoxTest, WritesItsFlagAtOnceAndNoOther) {
 
   box.click();
   EXPECT_TRUE(*c.flag);
-  const bool* flags[] = {
-      &modMain::blExportMovies,  &modMain::blExportAlbums, &modMain::blExportBooks,
-      &modMain::blExportImages,  &modMain::blExportGames,  &modMain::blExportSoftware,
-      &modMain::blExportGadgets, &modMain::blExportTools,  &modMain::blExportToys,
-      &modMain::blExportShelves, &modMain::blExportLoans};
-  for (const bool* other : flags) {
-    if (other != c.flag) {
-      EXPECT_FALSE(*other);
+  for (const vt::ExportFlag& other : vt::kExportFlags) {
+    if (&other.value != c.flag) {
+      EXPECT_FALSE(other.value) << other.settingsKey;
     }
   }
 

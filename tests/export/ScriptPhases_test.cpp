@@ -283,6 +283,29 @@ TEST_F(ScriptPhasesTest, SectionsWithoutRowsWriteNothingAndKeepTheirAnnouncement
                       }));
 }
 
+TEST_F(ScriptPhasesTest, EveryMediaTypeIsAnnouncedInTheScriptsOrder) {
+  StoreBuilder empty;
+  useLibrary(empty.write(dir / "Empty.sqlite"));
+  modMain::blExportMovies = modMain::blExportBooks = modMain::blExportAlbums = true;
+  modMain::blExportGames = modMain::blExportSoftware = modMain::blExportGadgets = true;
+  modMain::blExportToys = modMain::blExportTools = true;
+  dialogs->files.push_back(scriptFile());
+
+  window->DoMakeScript();
+
+  EXPECT_EQ(statuses, (std::vector<std::string>{
+                          "Status: Processing Books...",
+                          "Status: Processing Music...",
+                          "Status: Processing Movies...",
+                          "Status: Processing VideoGames...",
+                          "Status: Processing Software...",
+                          "Status: Processing Gadgets...",
+                          "Status: Processing Toys...",
+                          "Status: Processing Tools...",
+                          "Status: Done. 0 processed.",
+                      }));
+}
+
 TEST_F(ScriptPhasesTest, AStoreThatCannotBeOpenedIsReportedOncePerSection) {
   // A socket exists as a file, yet cannot be opened as one.
   const auto socketFile = dir / "Library.sqlite";

@@ -1,5 +1,6 @@
 #include "support/EngineFixture.h"
 
+#include "records/ExportFlags.h"
 #include "records/modMain.h"
 
 namespace vt::test {
@@ -33,10 +34,9 @@ void EngineFixture::useLibrary(const std::filesystem::path& storeFile) {
 }
 
 void EngineFixture::clearFlags() {
-  modMain::blExportMovies = modMain::blExportBooks = modMain::blExportAlbums = false;
-  modMain::blExportGames = modMain::blExportSoftware = modMain::blExportGadgets = false;
-  modMain::blExportToys = modMain::blExportTools = false;
-  modMain::blExportImages = modMain::blExportShelves = modMain::blExportLoans = false;
+  for (const vt::ExportFlag& flag : vt::kExportFlags) {
+    flag.value = false;
+  }
 }
 
 }  // namespace vt::test
