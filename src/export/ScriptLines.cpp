@@ -7,6 +7,7 @@
 #include "export/ScriptFile.h"
 #include "export/ScriptStatements.h"
 #include "export/StoreQueries.h"
+#include "export/TitleFromStore.h"
 #include "export/WindowSurface.h"
 #include "platform/Date.h"
 #include "platform/Dialogs.h"
@@ -36,7 +37,7 @@ bool pendingEventsEndTheRun(const Window1& window) {
 
 void Window1::ScriptMedia(const std::string& mediaType) {
   ResetProgess();
-  MediaItem coverHolder;  // only carries what CopyImageUUID needs
+  MediaItem title;  // each row fills every value of its line and the key of its cover
   vt::clearList(*this);
   if (!CheckDLConnected()) {
     dialogs().showMessage(kStoreNotOpened);
@@ -49,60 +50,20 @@ void Window1::ScriptMedia(const std::string& mediaType) {
   }
 
   const std::string rowCaption = "Status: Processing " + mediaType + "s... ";
-  vt::script::TitleValues values;
-  values.mediatype = mediaType;
   std::int32_t counter = 0;
   for (; !titles->atEnd(); titles->moveNext()) {
     ++totalItems;
     ++counter;
     ShowProgress(counter, total);
 
-    const vt::QueryResult& row = *titles;
-    values.title = row.text("fullTitle");
-    if (values.title.empty()) {
-      values.title = row.text("title");
-    }
-    values.description.clear();
-    const std::string descriptionKey = row.text("ZAMAZONPERCOUNTRYCACHEENTRY1");
-    if (!descriptionKey.empty()) {
-      auto description = vt::store::select(vt::store::kDescription, {descriptionKey});
-      if (!description->atEnd()) {
-        values.description = description->text("ZHTMLSTRING");
-      }
-    }
-    values.asin = row.text("asin");
-    values.author = row.text("author");
-    values.categories = row.text("genre");
-    values.features = row.text("features");
-    values.upc = row.text("upc");
-    values.listprice = row.text("price");
-    values.numberofitems = row.text("mediacount");
-    values.publisher = row.text("publisher");
-    values.rating = row.text("mpaarating");
-    values.releasedate = row.text("published");
-    values.uuid = row.text("uuid");
-    values.systemCreated = GetHumanDate(row.text("created"));
-    values.Platform = row.text("platform");
-    values.myInfoAssociatedURL = row.text("associatedURL");
-    values.myInfoCondition = row.text("condition");
-    values.myInfoLocation = row.text("location");
-    values.myInfoNotes = row.text("notes");
-    values.myInfoOwner = row.text("owner");
-    values.myInfoPlayedOrRead = row.text("hasExperienced");
-    values.myInfoPurchaseDate = row.text("purchaseDate");
-    values.myInfoPurchasePrice = row.text("paid");
-    values.myInfoRating = row.text("rating");
-    values.AmazonUserRating = row.text("netrating");
-    values.CurrentPrice = row.text("currentValue");
-    vt::writeScriptLine(*this, vt::script::titleLine(modMain::mysqlTable, values));
+    vt::store::readTitle(title, *titles, mediaType, vt::titles::LineFeeds::Kept);
+    title.systemCreated = GetHumanDate(title.systemCreated);
+    vt::writeScriptLine(*this, vt::script::titleLine(modMain::mysqlTable, title));
 
     if (modMain::blExportImages) {
-      coverHolder.uuid = values.uuid;
-      coverHolder.CoverImage = row.text("ZCOVERIMAGE");
-      coverHolder.MediaType = mediaType;
-      coverHolder.CopyImageUUID();
+      title.CopyImageUUID();
     }
-    vt::addListRow(*this, values.title);
+    vt::addListRow(*this, title.Title);
     vt::setStatus(*this, rowCaption + std::to_string(counter + 1));
     if (pendingEventsEndTheRun(*this)) {
       break;
