@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "platform/Text.h"
 #include "records/RecordStatements.h"
 #include "records/TitleColumns.h"
 #include "records/modMain.h"
