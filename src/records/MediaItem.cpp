@@ -6,18 +6,17 @@
 #include "records/TitleColumns.h"
 #include "records/modMain.h"
 
+namespace titles = vt::titles;
+
 namespace {
 
 // "SELECT ID, <the loaded columns> FROM `", made once.
 const std::string& loadStatementHead() {
   static const std::string head = [] {
-    std::string text = "SELECT " + std::string(vt::titles::kKeyColumn);
-    for (const vt::titles::Column& column : vt::titles::columns()) {
-      if (column.loaded()) {
-        text += ", ";
-        text += column.name;
-      }
-    }
+    std::string text = "SELECT " + std::string(titles::kKeyColumn) + ", ";
+    titles::appendEach(
+        text, &titles::Column::loaded, ", ",
+        [](std::string& piece, const titles::Column& column) { piece += column.name; });
     return text + " FROM `";
   }();
   return head;
@@ -48,7 +47,7 @@ void MediaItem::Load() {
     return;
   }
   result->moveFirst();
-  for (const vt::titles::Column& column : vt::titles::columns()) {
+  for (const titles::Column& column : titles::columns()) {
     if (column.loaded() && result->hasField(column.name)) {
       this->*column.property = result->text(column.name);
     }
@@ -76,25 +75,17 @@ bool MediaItem::Save() {
   GetHumanDate();
   vt::MySqlConnection& db = modMain::mysql();
   const auto update = [&] {
-    std::string statement = "update `" + titlesTable() + "` set";
-    bool first = true;
-    for (const vt::titles::Column& column : vt::titles::columns()) {
-      if (!column.saved()) {
-        continue;
-      }
-      if (!first) {
-        statement += "',";
-      }
-      first = false;
-      statement += ' ';
-      statement += column.name;
-      statement += " = '";
-      statement += db.escape(this->*column.property);
-    }
+    std::string statement = "update `" + titlesTable() + "` set ";
+    titles::appendEach(statement, &titles::Column::saved, "', ",
+                       [&](std::string& clause, const titles::Column& column) {
+                         clause += column.name;
+                         clause += " = '";
+                         clause += db.escape(this->*column.property);
+                       });
     return statement + "' where ID = " + std::to_string(ID);
   };
   const auto insert = [&] {
-    return vt::titles::insertStatement(
+    return titles::insertStatement(
         modMain::mysqlTable, *this,
         [&db](std::string& statement, std::string_view value) { statement += db.escape(value); });
   };

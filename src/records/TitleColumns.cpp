@@ -79,13 +79,9 @@ constexpr Column kColumns[] = {
 // "(ID,asin,...,mediatype)", made once.
 const std::string& insertColumnList() {
   static const std::string list = [] {
-    std::string text = "(" + std::string(kKeyColumn);
-    for (const Column& column : kColumns) {
-      if (column.saved()) {
-        text += ',';
-        text += column.name;
-      }
-    }
+    std::string text = "(" + std::string(kKeyColumn) + ",";
+    appendEach(text, &Column::saved, ",",
+               [](std::string& piece, const Column& column) { piece += column.name; });
     return text + ")";
   }();
   return list;
@@ -108,6 +104,21 @@ std::span<const Column> columns() {
   return kColumns;
 }
 
+void appendEach(std::string& text, bool (Column::*selected)() const, std::string_view separator,
+                const PieceWriter& writePiece) {
+  bool first = true;
+  for (const Column& column : kColumns) {
+    if (!(column.*selected)()) {
+      continue;
+    }
+    if (!first) {
+      text += separator;
+    }
+    first = false;
+    writePiece(text, column);
+  }
+}
+
 std::string insertStatement(std::string_view table, const MediaItem& title,
                             const AppendValue& appendValue) {
   const std::string& columnList = insertColumnList();
@@ -124,17 +135,9 @@ std::string insertStatement(std::string_view table, const MediaItem& title,
   statement += "` ";
   statement += columnList;
   statement += " values (NULL,'";
-  bool first = true;
-  for (const Column& column : kColumns) {
-    if (!column.saved()) {
-      continue;
-    }
-    if (!first) {
-      statement += "','";
-    }
-    first = false;
-    appendValue(statement, title.*column.property);
-  }
+  appendEach(statement, &Column::saved, "','", [&](std::string& piece, const Column& column) {
+    appendValue(piece, title.*column.property);
+  });
   statement += "')";
   return statement;
 }

@@ -59,6 +59,12 @@ struct Column {
 // only Load reads.
 std::span<const Column> columns();
 
+// Appends one piece per column that `selected` picks (Column::loaded or Column::saved), in the
+// table's order, with the separator between two pieces.
+using PieceWriter = std::function<void(std::string& text, const Column& column)>;
+void appendEach(std::string& text, bool (Column::*selected)() const, std::string_view separator,
+                const PieceWriter& writePiece);
+
 // The field of the titles query that holds the key of the title's cover image.
 inline constexpr std::string_view kCoverImageField = "ZCOVERIMAGE";
 
