@@ -11,6 +11,7 @@
 #include "export/RunGuard.h"
 #include "export/SettingsChecks.h"
 #include "export/StoreQueries.h"
+#include "export/TitleFromStore.h"
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
 #include "records/ExportFlags.h"
@@ -23,59 +24,6 @@ namespace {
 bool requiredSettingsPresent() {
   return !modMain::mysqlDBName.empty() && !modMain::mysqlHostName.empty() &&
          !modMain::mysqlTable.empty() && !modMain::mysqlUser.empty();
-}
-
-std::string linesJoinedByCommas(const std::string& text) {
-  return vt::replaceAll(text, "\n", ",");
-}
-
-// The Amazon description of a title, when the store has one for its cache entry.
-std::string descriptionOf(const std::string& cacheEntry) {
-  if (cacheEntry.empty()) {
-    return std::string();
-  }
-  auto found = vt::store::select(vt::store::kDescription, {cacheEntry});
-  return found->atEnd() ? std::string() : found->text("ZHTMLSTRING");
-}
-
-// Everything of a title that the store supplies. ID and the columns the store does not have
-// (Director, Stars, RunningTime, TheatricalReleaseDate) keep what the title's row gave.
-void fillFromStoreRow(MediaItem& item, const vt::QueryResult& row, const std::string& mediaType) {
-  item.Description = descriptionOf(row.text("ZAMAZONPERCOUNTRYCACHEENTRY1"));
-  item.MediaType = mediaType;
-  item.Title = row.text("fullTitle");
-  if (item.Title.empty()) {
-    item.Title = row.text("title");
-  }
-  item.AmazonUserRating = row.text("netrating");
-  item.Author = linesJoinedByCommas(row.text("author"));
-  item.Categories = linesJoinedByCommas(row.text("genre"));
-  item.Comments.clear();
-  item.CoverImage = row.text("ZCOVERIMAGE");
-  item.CurrentPrice = row.text("currentValue");
-  item.Features = linesJoinedByCommas(row.text("features"));
-  item.ListPrice = row.text("price");
-  item.MediumImageURL.clear();
-  item.SmallImageURL.clear();
-  item.LargeImageURL.clear();
-  item.NumberOfItems = row.text("mediacount");
-  item.Platform = row.text("platform");
-  item.Publisher = row.text("publisher");
-  item.Rating = row.text("mpaarating");
-  item.ReleaseDate = row.text("published");
-  item.UPC = row.text("upc");
-  item.URL.clear();
-  item.ASIN = row.text("asin");
-  item.myInfoAssociatedURL = row.text("associatedURL");
-  item.myInfoCondition = row.text("condition");
-  item.myInfoLocation = row.text("location");
-  item.myInfoOwner = row.text("owner");
-  item.myInfoPlayedOrRead = row.text("hasExperienced");
-  item.myInfoPurchaseDate = row.text("purchaseDate");
-  item.myInfoPurchasePrice = row.text("paid");
-  item.myInfoRating = row.text("rating");
-  item.systemCreated = row.text("created");
-  item.myInfoNotes = row.text("notes");
 }
 
 // The title's row, as LoadByUUID finds it. Where the index of the table's keys knows the row,
@@ -198,7 +146,7 @@ void DirectExport::LoadMedia(const std::string& mediaType) {
     item.uuid = row.text("uuid");
     findRow(item, *keys);
     const bool isNew = item.ID == 0;
-    fillFromStoreRow(item, row, mediaType);
+    store::readTitle(item, row, mediaType, titles::LineFeeds::ToCommas);
     const bool saved = item.Save();
     if (saved && isNew) {
       keys->remember(item.uuid, item.ID);

@@ -8,6 +8,7 @@
 #include "export/ScriptFile.h"
 #include "export/ScriptStatements.h"
 #include "export/StoreQueries.h"
+#include "export/TitleFromStore.h"
 #include "platform/Date.h"
 #include "platform/Text.h"
 #include "records/MediaItem.h"
@@ -19,57 +20,17 @@
 namespace vt {
 
 void ScriptExport::ScriptMedia(const std::string& mediaType) {
-  MediaItem coverHolder;  // only carries what CopyImageUUID needs
-  script::TitleValues values;
-  values.mediatype = mediaType;
+  MediaItem title;  // each row fills every value of its line and the key of its cover
   // The type name with an "s" appended, "Musics" and "Softwares" too: the captions read so.
   ExportPhase phase = titlesPhase(surface_, mediaType, "Status: Processing " + mediaType + "s... ");
   phase.work = [&](QueryResult& row) {
-    values.title = row.text("fullTitle");
-    if (values.title.empty()) {
-      values.title = row.text("title");
-    }
-    values.description.clear();
-    const std::string descriptionKey = row.text("ZAMAZONPERCOUNTRYCACHEENTRY1");
-    if (!descriptionKey.empty()) {
-      auto description = store::select(store::kDescription, {descriptionKey});
-      if (!description->atEnd()) {
-        values.description = description->text("ZHTMLSTRING");
-      }
-    }
-    values.asin = row.text("asin");
-    values.author = row.text("author");
-    values.categories = row.text("genre");
-    values.features = row.text("features");
-    values.upc = row.text("upc");
-    values.listprice = row.text("price");
-    values.numberofitems = row.text("mediacount");
-    values.publisher = row.text("publisher");
-    values.rating = row.text("mpaarating");
-    values.releasedate = row.text("published");
-    values.uuid = row.text("uuid");
-    values.systemCreated = GetHumanDate(row.text("created"));
-    values.Platform = row.text("platform");
-    values.myInfoAssociatedURL = row.text("associatedURL");
-    values.myInfoCondition = row.text("condition");
-    values.myInfoLocation = row.text("location");
-    values.myInfoNotes = row.text("notes");
-    values.myInfoOwner = row.text("owner");
-    values.myInfoPlayedOrRead = row.text("hasExperienced");
-    values.myInfoPurchaseDate = row.text("purchaseDate");
-    values.myInfoPurchasePrice = row.text("paid");
-    values.myInfoRating = row.text("rating");
-    values.AmazonUserRating = row.text("netrating");
-    values.CurrentPrice = row.text("currentValue");
-    writeScriptLine(surface_, script::titleLine(modMain::mysqlTable, values));
-
+    store::readTitle(title, row, mediaType, titles::LineFeeds::Kept);
+    title.systemCreated = GetHumanDate(title.systemCreated);
+    writeScriptLine(surface_, script::titleLine(modMain::mysqlTable, title));
     if (modMain::blExportImages) {
-      coverHolder.uuid = values.uuid;
-      coverHolder.CoverImage = row.text("ZCOVERIMAGE");
-      coverHolder.MediaType = mediaType;
-      coverHolder.CopyImageUUID();
+      title.CopyImageUUID();
     }
-    surface_.addListRow(values.title);
+    surface_.addListRow(title.Title);
     return true;
   };
   runExportPhase(surface_, phase);

@@ -4,6 +4,7 @@
 
 #include "export/SchemaStatements.h"
 #include "records/MySqlConnection.h"
+#include "records/TitleColumns.h"
 
 namespace vt::script {
 
@@ -47,13 +48,6 @@ constexpr const char* kBackslashEscapesOn =
     "SET SESSION sql_mode=TRIM(BOTH ',' FROM REPLACE(CONCAT(',',@@sql_mode,','),"
     "',NO_BACKSLASH_ESCAPES,',','));";
 
-constexpr const char* kTitlesInsertHead =
-    "(ID,asin,author,categories,comments,features,upc,listprice,mediumimageurl,smallimageurl,"
-    "largeimageurl,numberofitems,publisher,rating,releasedate,title,url,uuid,systemCreated,"
-    "description,Platform,myInfoAssociatedURL,myInfoCondition,myInfoLocation,myInfoNotes,"
-    "myInfoOwner,myInfoPlayedOrRead,myInfoPurchaseDate,myInfoPurchasePrice,myInfoRating,"
-    "AmazonUserRating,CurrentPrice,mediatype) values (NULL,'";
-
 }  // namespace
 
 std::string escapeValue(std::string_view value) {
@@ -87,60 +81,9 @@ std::vector<std::string> schemaLines(const std::string& database, const std::str
   };
 }
 
-std::string titleLine(const std::string& titlesTable, const TitleValues& v) {
-  const std::string* const values[] = {
-      &v.asin,
-      &v.author,
-      &v.categories,
-      &v.comments,
-      &v.features,
-      &v.upc,
-      &v.listprice,
-      &v.mediumimageurl,
-      &v.smallimageurl,
-      &v.largeimageurl,
-      &v.numberofitems,
-      &v.publisher,
-      &v.rating,
-      &v.releasedate,
-      &v.title,
-      &v.url,
-      &v.uuid,
-      &v.systemCreated,
-      &v.description,
-      &v.Platform,
-      &v.myInfoAssociatedURL,
-      &v.myInfoCondition,
-      &v.myInfoLocation,
-      &v.myInfoNotes,
-      &v.myInfoOwner,
-      &v.myInfoPlayedOrRead,
-      &v.myInfoPurchaseDate,
-      &v.myInfoPurchasePrice,
-      &v.myInfoRating,
-      &v.AmazonUserRating,
-      &v.CurrentPrice,
-      &v.mediatype,
-  };
-  std::size_t size = 600 + titlesTable.size();
-  for (const std::string* value : values) {
-    size += value->size() + 3;
-  }
-  std::string line;
-  line.reserve(size);
-  line += "insert into `";
-  line += quotedName(titlesTable);
-  line += "` ";
-  line += kTitlesInsertHead;
-  bool first = true;
-  for (const std::string* value : values) {
-    if (!first) {
-      line += "','";
-    }
-    first = false;
-    appendEscaped(line, *value);
-  }
-  line += "');";
+std::string titleLine(const std::string& titlesTable, const MediaItem& title) {
+  std::string line = titles::insertStatement(titlesTable, title, appendEscaped);
+  line += ';';
   return line;
 }
 

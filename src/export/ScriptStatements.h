@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records/MediaItem.h"
+
 // The statement lines of the SQL script that Make Script writes: each one is a whole statement
 // on one line, ready to be replayed by a MySQL client. Every value is escaped for a
 // single-quoted MySQL string literal, and every database or table name for backquotes, so a
@@ -19,43 +21,9 @@ std::string escapeValue(std::string_view value);
 // session, the database, USE, and the five tables.
 std::vector<std::string> schemaLines(const std::string& database, const std::string& titlesTable);
 
-// The values of one titles line, named after their columns, as the store holds them.
-struct TitleValues {
-  std::string asin;
-  std::string author;
-  std::string categories;
-  std::string comments;
-  std::string features;
-  std::string upc;
-  std::string listprice;
-  std::string mediumimageurl;
-  std::string smallimageurl;
-  std::string largeimageurl;
-  std::string numberofitems;
-  std::string publisher;
-  std::string rating;
-  std::string releasedate;
-  std::string title;
-  std::string url;
-  std::string uuid;
-  std::string systemCreated;
-  std::string description;
-  std::string Platform;
-  std::string myInfoAssociatedURL;
-  std::string myInfoCondition;
-  std::string myInfoLocation;
-  std::string myInfoNotes;
-  std::string myInfoOwner;
-  std::string myInfoPlayedOrRead;
-  std::string myInfoPurchaseDate;
-  std::string myInfoPurchasePrice;
-  std::string myInfoRating;
-  std::string AmazonUserRating;
-  std::string CurrentPrice;
-  std::string mediatype;
-};
-
-std::string titleLine(const std::string& titlesTable, const TitleValues& values);
+// The titles line: the INSERT of MediaItem's Save with the script's escapes, writing the title's
+// saved columns as the title holds them (systemCreated already as date-time text).
+std::string titleLine(const std::string& titlesTable, const MediaItem& title);
 
 std::string shelfLine(const std::string& shelfName, const std::string& shelfUuid);
 std::string shelfEntryLine(const std::string& shelfUuid, const std::string& titleUuid);

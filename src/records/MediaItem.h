@@ -12,6 +12,8 @@
 // runs on modMain::deliciouslibraryDB; without a connection they raise AbsentObjectError.
 //
 // The properties carry the titles table's column names; ID is 0 while the title has no row.
+// Which property holds which column, and which of them Load reads and Save writes, is the table
+// of records/TitleColumns.h.
 class MediaItem {
  public:
   virtual ~MediaItem() = default;

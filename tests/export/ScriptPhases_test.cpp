@@ -132,11 +132,11 @@ class ScriptPhasesTest : public EngineFixture {
 
   std::string titleLineFor(const char* mediaType, std::string title, std::string uuid,
                            std::string created = "") {
-    script::TitleValues v;
-    v.title = std::move(title);
+    MediaItem v;
+    v.Title = std::move(title);
     v.uuid = std::move(uuid);
     v.systemCreated = created.empty() ? "2001-01-01 00:00:00" : created;
-    v.mediatype = mediaType;
+    v.MediaType = mediaType;
     return script::titleLine("titles", v);
   }
 
@@ -164,13 +164,13 @@ TEST_F(ScriptPhasesTest, TitlesOfEachChosenTypeWithCaptionsListAndCount) {
 
   const auto lines = makeScript();
 
-  script::TitleValues quirksValues;
-  quirksValues.author = "Line one\r\nLine two";
-  quirksValues.title = "Quirks: O'Neil \\ \"Café\" \xF0\x9F\x93\x9A";
+  MediaItem quirksValues;
+  quirksValues.Author = "Line one\r\nLine two";
+  quirksValues.Title = "Quirks: O'Neil \\ \"Café\" \xF0\x9F\x93\x9A";
   quirksValues.uuid = "T-QUIRKS";
   quirksValues.systemCreated = "2001-01-01 00:00:00";  // no creation time
   quirksValues.myInfoNotes = "tab\there, Ñandú, ß, ©";
-  quirksValues.mediatype = "Book";
+  quirksValues.MediaType = "Book";
   const std::vector<std::string> titles = {
       titleLineFor("Book", "Alpha", "T-ALPHA"),
       kDuneLine,

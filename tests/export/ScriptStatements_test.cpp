@@ -82,25 +82,25 @@ TEST(ScriptStatementsTest, NamesHaveTheirBackquotesDoubled) {
             "utf8mb4_general_ci;");
   EXPECT_EQ(lines[3], "USE `my``db`;");
   EXPECT_EQ(lines[4].rfind("CREATE TABLE IF NOT EXISTS `my``db`.`ti``tles` (`ID` INT", 0), 0u);
-  EXPECT_EQ(titleLine("ti`tles", {}).rfind("insert into `ti``tles` (ID,asin,", 0), 0u);
+  EXPECT_EQ(titleLine("ti`tles", MediaItem()).rfind("insert into `ti``tles` (ID,asin,", 0), 0u);
 }
 
 TEST(ScriptStatementsTest, TitleLineHoldsTheThirtyTwoValuesInColumnOrder) {
-  TitleValues v;
-  v.asin = "B000ASIN";
-  v.author = "Ann O'Hara\nBob \\ Roe";
-  v.categories = "Fiction\nClassics";
-  v.features = "Hardcover";
-  v.upc = "9780000000001";
-  v.listprice = "$12.50";
-  v.numberofitems = "1";
-  v.publisher = "Pub's";
-  v.rating = "PG";
-  v.releasedate = "2004-05-01";
-  v.title = "It's a Title";
+  MediaItem v;
+  v.ASIN = "B000ASIN";
+  v.Author = "Ann O'Hara\nBob \\ Roe";
+  v.Categories = "Fiction\nClassics";
+  v.Features = "Hardcover";
+  v.UPC = "9780000000001";
+  v.ListPrice = "$12.50";
+  v.NumberOfItems = "1";
+  v.Publisher = "Pub's";
+  v.Rating = "PG";
+  v.ReleaseDate = "2004-05-01";
+  v.Title = "It's a Title";
   v.uuid = "UUID-1";
   v.systemCreated = "2008-05-09 04:26:40";
-  v.description = "<p>One\r\nTwo</p>";
+  v.Description = "<p>One\r\nTwo</p>";
   v.Platform = "Mac";
   v.myInfoAssociatedURL = "http://x/?a='b'";
   v.myInfoCondition = "Good";
@@ -113,7 +113,11 @@ TEST(ScriptStatementsTest, TitleLineHoldsTheThirtyTwoValuesInColumnOrder) {
   v.myInfoRating = "4";
   v.AmazonUserRating = "4.5";
   v.CurrentPrice = "$3'";
-  v.mediatype = "Book";
+  v.MediaType = "Book";
+  // Neither the columns that only Load reads nor what is no column goes into the line.
+  v.ID = 7;
+  v.Director = v.Stars = v.RunningTime = v.TheatricalReleaseDate = "not written";
+  v.CoverImage = v.a_errormessage = "not written";
   EXPECT_EQ(titleLine("titles", v),
             "insert into `titles` (ID,asin,author,categories,comments,features,upc,listprice,"
             "mediumimageurl,smallimageurl,largeimageurl,numberofitems,publisher,rating,"
@@ -146,9 +150,9 @@ TEST(ScriptStatementsTest, ShelfBorrowerAndLoanLines) {
 }
 
 TEST(ScriptStatementsTest, EveryLineStaysOneLine) {
-  TitleValues v;
-  v.title = "a\nb\rc";
-  v.author = std::string("x\0y", 3);
+  MediaItem v;
+  v.Title = "a\nb\rc";
+  v.Author = std::string("x\0y", 3);
   const std::vector<std::string> lines = {
       titleLine("t", v),          shelfLine("a\nb", "c\r"),
       shelfEntryLine("\n", "\n"), borrowerLine("\n", "\r", "\n"),
