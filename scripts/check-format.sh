@@ -13,6 +13,7 @@ command -v "$clang_format" >/dev/null 2>&1 || {
 mapfile -d '' files < <(git ls-files -z -- '*.cpp' '*.h')
 unformatted=()
 for file in "${files[@]}"; do
+  [ -f "$file" ] || continue  # deleted in the working tree, not yet in the index
   if ! "$clang_format" --style=file --dry-run -Werror "$file" >/dev/null 2>&1; then
     unformatted+=("$file")
   fi
