@@ -200,7 +200,7 @@ TEST(PlistDocumentTest, MissingFileIsReadFromTheFallbackAndSavedToItself) {
 }
 
 TEST(PlistDocumentTest, NoFileIsAnAbsentObject) {
-  EXPECT_THROW(plist(fs::path()), AbsentObjectError);
+  EXPECT_THROW(plist{fs::path()}, AbsentObjectError);
 }
 
 TEST(PlistDocumentTest, UnreadableFileIsReportedAndLeavesAnEmptyBoundRoot) {
