@@ -2,17 +2,20 @@
 # The test command: installs what is missing, builds, starts a private MariaDB server, runs every
 # test suite and stops the server again, whatever the outcome. With CI=true the whole suite runs a
 # second time in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# VELLUMTIDE_WARNINGS_AS_ERRORS=ON makes any compiler warning fail both builds.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/install-deps.sh
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELLUMTIDE_WARNINGS_AS_ERRORS="${VELLUMTIDE_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 cmake --build build -j"$jobs"
 if [ "${CI:-}" = "true" ]; then
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVELLUMTIDE_SANITIZE=ON \
-    -DVELLUMTIDE_BUILD_BENCH=OFF >/dev/null
+    -DVELLUMTIDE_BUILD_BENCH=OFF -DVELLUMTIDE_WARNINGS_AS_ERRORS="${VELLUMTIDE_WARNINGS_AS_ERRORS:-OFF}" \
+    >/dev/null
   cmake --build build-sanitize -j"$jobs"
 fi
 

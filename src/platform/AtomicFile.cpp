@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,11 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// The failure of the system call that has just failed, in the system's words.
+WriteOutcome lastCallFailed() {
+  return WriteOutcome::failed(std::system_category().message(errno));
+}
+
 // The mode of a new file under the process's file-creation mask.
 mode_t usualMode() {
   const mode_t mask = ::umask(0);
@@ -74,8 +80,8 @@ mode_t usualMode() {
 
 }  // namespace
 
-bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
-                         AtomicWrite how) {
+WriteOutcome writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                                 AtomicWrite how) {
   std::filesystem::path folder = file.parent_path();
   if (folder.empty()) {
     folder = ".";
@@ -86,28 +92,28 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view byt
 
   FileDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));
   if (fd.get() < 0) {
-    return false;
+    return lastCallFailed();
   }
   TemporaryFile temporary(name.data());
   const mode_t mode = how.ownerOnly ? (S_IRUSR | S_IWUSR) : usualMode();
   if (::fchmod(fd.get(), mode) != 0 || !writeAll(fd.get(), bytes) ||
       (how.durable && ::fsync(fd.get()) != 0) || !fd.close()) {
-    return false;
+    return lastCallFailed();
   }
   if (std::rename(temporary.path().c_str(), file.c_str()) != 0) {
-    return false;
+    return lastCallFailed();
   }
   temporary.keep();
 
   if (!how.durable) {
-    return true;
+    return WriteOutcome::written();
   }
   // Make the rename itself durable; the file is in place already, so a failure here is no error.
   FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folderFd.get() >= 0) {
     ::fsync(folderFd.get());
   }
-  return true;
+  return WriteOutcome::written();
 }
 
 }  // namespace vt

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/WriteOutcome.h"
+
 namespace vt {
 
 struct AtomicWrite {
@@ -15,9 +17,9 @@ struct AtomicWrite {
 
 // Replaces the file with the bytes, all or nothing: the bytes go into a new temporary file in the
 // same folder, which is then renamed over the file, so no reader ever sees a mix of old and new
-// bytes. Returns false when any step fails; the old file is then left as it was and no temporary
-// file remains.
-bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
-                         AtomicWrite how = {});
+// bytes. When any step fails the outcome says why in the system's words ("Permission denied",
+// "No space left on device"); the old file is then left as it was and no temporary file remains.
+WriteOutcome writeFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                                 AtomicWrite how = {});
 
 }  // namespace vt

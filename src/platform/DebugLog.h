@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace vt {
 
@@ -11,14 +10,6 @@ class DebugLog {
  public:
   virtual ~DebugLog() = default;
   virtual void write(const std::string& line) = 0;
-};
-
-// A debug log for tests: keeps every line in order.
-class RecordingDebugLog : public DebugLog {
- public:
-  std::vector<std::string> lines;
-
-  void write(const std::string& line) override { lines.push_back(line); }
 };
 
 }  // namespace vt

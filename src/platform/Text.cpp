@@ -122,12 +122,6 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
                                             [](char x, char y) { return upper(x) == upper(y); });
 }
 
-bool containsIgnoreCase(std::string_view haystack, std::string_view needle) {
-  auto found = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end(),
-                           [](char x, char y) { return upper(x) == upper(y); });
-  return needle.empty() || found != haystack.end();
-}
-
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
   if (from.empty()) {
     return std::string(text);

@@ -20,7 +20,6 @@ std::string numberText(double value);
 std::string trim(std::string_view text);     // blanks, tabs, line breaks, form feeds at both ends
 std::string toUpper(std::string_view text);  // ASCII letters only
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
-bool containsIgnoreCase(std::string_view haystack, std::string_view needle);
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 
 }  // namespace vt

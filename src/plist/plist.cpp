@@ -107,7 +107,9 @@ void plist::Save() {
   }
   vt::require(root, "property-list root")->Write(text, 1);
   text << "</dict>\n</plist>\n";
-  if (!vt::writeFileAtomically(file, text.str())) {
+  lastSave_ = vt::writeFileAtomically(file, text.str());
+  if (!lastSave_) {
+    // The message is the settings format's own, whatever the reason; saveFailure() tells why.
     fail("Could not open file for saving");
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/WriteOutcome.h"
 #include "plist/plistDict.h"
 
 // An XML property-list document bound to a file: its root dict node, the lines before the root's
@@ -22,6 +23,9 @@ class plist {
   // Writes the whole document into its file, replacing it atomically with a file that only its
   // owner may read (it holds a password). A failure sets the error state and leaves the old file.
   void Save();
+  // Why the last Save failed, in the system's words ("Permission denied"); empty when it wrote
+  // the file or no Save has run. The error message itself stays the document's own.
+  const std::string& saveFailure() const { return lastSave_.reason(); }
   void Load(const std::filesystem::path& file, const std::filesystem::path& fallback);
 
   std::unique_ptr<plistDict> root;
@@ -45,4 +49,5 @@ class plist {
   void startEmpty(const std::string& message);
 
   bool unreadable_ = false;
+  vt::WriteOutcome lastSave_ = vt::WriteOutcome::written();
 };

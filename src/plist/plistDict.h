@@ -38,8 +38,8 @@ class plistDict {
   // Replaces the entries (children stay) and the links, then, with `read`, reads entries from
   // the stream up to this node's end tag ("</dict>" or "</array>") or the end of the stream.
   // A container nested deeper than kMaxNesting raises TooDeeplyNestedError.
-  void Load(vt::LineReader* stream, const std::string& name, bool isArray, plistDict* parent,
-            plist* document, bool read);
+  void Load(vt::LineReader* stream, const std::string& nodeName, bool asArray,
+            plistDict* parentNode, plist* document, bool read);
   // Writes the entries as lines indented by `level` tabs.
   void Write(std::ostream& stream, std::int32_t level) const;
 

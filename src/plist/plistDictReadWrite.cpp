@@ -68,13 +68,13 @@ std::string plistDict::StripAll(const std::string& text) {
   return text.substr(first);
 }
 
-void plistDict::Load(vt::LineReader* stream, const std::string& name, bool isArray,
-                     plistDict* parent, plist* document, bool read) {
+void plistDict::Load(vt::LineReader* stream, const std::string& nodeName, bool asArray,
+                     plistDict* parentNode, plist* document, bool read) {
   values = vt::OrderedMap();
   types = vt::OrderedMap();
-  this->name = name;
-  this->isArray = isArray;
-  this->parent = parent;
+  name = nodeName;
+  isArray = asArray;
+  parent = parentNode;
   rootClass = document;
   indexOf = -1;
   if (!read) {

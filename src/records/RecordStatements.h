@@ -17,7 +17,7 @@ bool findRowKey(MySqlConnection& connection, const std::string& query, std::int3
 // Runs one statement of a record's save and tells whether it succeeded. It failed when the
 // connection's error message, with blanks at both ends removed, is not empty; the message then
 // goes into errorMessage as the connection gives it, untrimmed. A message of blanks only counts
-// as success, as it always has for the records.
+// as success: the test is on the trimmed text, for all three records alike.
 bool runSaveStatement(MySqlConnection& connection, const std::string& statement,
                       std::string& errorMessage);
 

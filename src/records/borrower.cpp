@@ -62,6 +62,8 @@ void borrower::Load() {
 bool borrower::Save() {
   a_errormessage.clear();
   auto& db = modMain::mysql();
+  // The statements read exactly as written, uneven blanks and the "ID" in "abuniqueID" included:
+  // do not tidy them.
   const auto update = [&] {
     return "update `borrowers` set abuniqueid='" + db.escape(ABUniqueID) + "', firstname = '" +
            db.escape(FirstName) + "', lastname = '" + db.escape(LastName) +

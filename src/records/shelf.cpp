@@ -30,6 +30,7 @@ void shelf::LoadByUUID(const std::string& shelfUUID) {
 bool shelf::Save() {
   a_errormessage.clear();
   auto& db = modMain::mysql();
+  // The statements read exactly as written, uneven blanks included: do not tidy them.
   const auto update = [&] {
     return "update `shelves` set uuid='" + db.escape(uuid) + "', shelfname = '" +
            db.escape(ShelfName) + "' WHERE ID = " + std::to_string(ID);

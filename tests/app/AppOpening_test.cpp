@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandLineCase{"OtherCase", {"vellumtide", "--CMD"}, false},
                     CommandLineCase{"OneDash", {"vellumtide", "-cmd"}, false},
                     CommandLineCase{"SplitAcrossArguments", {"vellumtide", "--c", "md"}, false}),
-    [](const testing::TestParamInfo<CommandLineCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<CommandLineCase>& caseInfo) { return caseInfo.param.name; });
 
 class ClosingTest : public AppTest {
  protected:

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DebugLog.h"
 #include "platform/ScriptedDialogs.h"
+#include "support/RecordingDebugLog.h"
 #include "support/TempDir.h"
 #include "support/TestMySql.h"
 

@@ -12,12 +12,12 @@
 
 #include "app/App.h"
 #include "app/AppTestEnvironment.h"
-#include "app/LockedFolder.h"
 #include "app/UnreadableSettingsFiles.h"
 #include "app/Window1.h"
 #include "platform/ScriptedDialogs.h"
 #include "plist/plist.h"
 #include "records/modMain.h"
+#include "support/LockedFolder.h"
 #include "support/StoreBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestMySql.h"
@@ -186,8 +186,8 @@ TEST_P(CommandLineExportTest, ExportsLogsThreeLinesSavesAndEndsWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, CommandLineExportTest, testing::Values("--cmd", "x--cmdy"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.index == 0 ? "Alone" : "InsideAnArgument");
+                         [](const testing::TestParamInfo<const char*>& caseInfo) {
+                           return std::string(caseInfo.index == 0 ? "Alone" : "InsideAnArgument");
                          });
 
 // Run by cron, the program's standard error holds its own lines and messages and nothing of
@@ -265,8 +265,8 @@ TEST_P(CmdAfterAQtOptionTest, StillRunsTheExport) {
 
 INSTANTIATE_TEST_SUITE_P(QtOptions, CmdAfterAQtOptionTest,
                          testing::Values("-style", "-stylesheet", "-session"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param + 1);
+                         [](const testing::TestParamInfo<const char*>& caseInfo) {
+                           return std::string(caseInfo.param + 1);
                          });
 
 struct NoDisplayCase {
@@ -295,8 +295,8 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, NoDisplayTest,
                                          NoDisplayCase{"AQtOption", {"-style", "fusion"}},
                                          NoDisplayCase{"OtherLetterCase", {"--CMD"}},
                                          NoDisplayCase{"OneDash", {"-cmd"}}),
-                         [](const testing::TestParamInfo<NoDisplayCase>& info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<NoDisplayCase>& caseInfo) {
+                           return caseInfo.param.name;
                          });
 
 // ---- a settings file that cannot be read ----
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableRunCase{"ForeignText", vt::test::kForeignText, false},
         UnreadableRunCase{"NestedTooDeep", vt::test::kNestedTooDeep, false},
         UnreadableRunCase{"ForeignTextThatCannotBeMoved", vt::test::kForeignText, true}),
-    [](const testing::TestParamInfo<UnreadableRunCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<UnreadableRunCase>& caseInfo) { return caseInfo.param.name; });
 
 TEST_F(CommandLineRunTest, AMissingDatabaseIsNotCreatedWithoutAnAnswer) {
   VT_REQUIRE_MYSQL();

@@ -14,11 +14,11 @@
 
 #include "app/App.h"
 #include "app/AppTestEnvironment.h"
-#include "app/LockedFolder.h"
 #include "app/UnreadableSettingsFiles.h"
 #include "app/Window1.h"
 #include "plist/plist.h"
 #include "records/modMain.h"
+#include "support/LockedFolder.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    kForeignText,
                                    {{".bak", "older"}, {".bak.2", "old"}, {".bak.4", "far"}},
                                    ".bak.3"}),
-    [](const testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<UnreadableCase>& caseInfo) { return caseInfo.param.name; });
 
 // When the file cannot be moved aside it is still never written: not by the first run, not by
 // Save Settings (which says so), not on closing.

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OutcomeCase{"FailedSaveAnsweredYes", false, true, false, {true}, false},
                     OutcomeCase{"FailedSaveAnsweredNo", false, true, false, {false}, false},
                     OutcomeCase{"RequiredSettingMissing", false, false, true, {}, false}),
-    [](const testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<OutcomeCase>& caseInfo) { return caseInfo.param.name; });
 
 }  // namespace
 }  // namespace vt::test

@@ -114,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RequiredField{"efUser", &modMain::mysqlUser, "Not a valid user name"},
                     RequiredField{"efDBName", &modMain::mysqlDBName, "Not a valid database name"},
                     RequiredField{"efTable", &modMain::mysqlTable, "Not a valid table name"}),
-    [](const testing::TestParamInfo<RequiredField>& info) {
-      return std::string(info.param.field);
+    [](const testing::TestParamInfo<RequiredField>& caseInfo) {
+      return std::string(caseInfo.param.field);
     });
 
 TEST_F(Window1HandlersTest, SettingAnEmptyTextOnAnEmptyFieldIsNoChange) {
@@ -228,8 +228,8 @@ INSTANTIATE_TEST_SUITE_P(ExportFlags, CheckBoxTest,
                                          CheckBoxCase{"cbToys", &modMain::blExportToys},
                                          CheckBoxCase{"cbShelves", &modMain::blExportShelves},
                                          CheckBoxCase{"cbLoans", &modMain::blExportLoans}),
-                         [](const testing::TestParamInfo<CheckBoxCase>& info) {
-                           return std::string(info.param.box);
+                         [](const testing::TestParamInfo<CheckBoxCase>& caseInfo) {
+                           return std::string(caseInfo.param.box);
                          });
 
 // ---- the library file and the image folder ----

@@ -303,8 +303,8 @@ TEST_P(Window1ControlTest, CaptionFitsItsControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllControls, Window1ControlTest, testing::ValuesIn(kControls),
-                         [](const testing::TestParamInfo<ControlCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ControlCase>& caseInfo) {
+                           return std::string(caseInfo.param.name);
                          });
 
 }  // namespace

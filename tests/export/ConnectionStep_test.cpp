@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(SqlModes, TableExistsTest,
                          testing::Values(SessionMode{"Default", ""},
                                          SessionMode{"NoBackslashEscapes", ",NO_BACKSLASH_ESCAPES"},
                                          SessionMode{"Ansi", ",ANSI"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(ConnectToDBTest, ATitlesTableWithPatternCharactersIsFoundByTheNextRun) {
   VT_REQUIRE_MYSQL();

@@ -119,67 +119,107 @@ class ExportToDBTest : public EngineFixture {
     return db.rows("SELECT ID, UUID, MediaType, Title, Description FROM titles ORDER BY ID");
   }
 
+  // The first export of the store, into a database the run creates (the question answered Yes).
+  void exportIntoANewDatabase() {
+    useLibrary(buildStore());
+    useServer(db.name());
+    db.exec("DROP DATABASE `" + db.name() + "`");  // the run creates it again
+    dialogs->answers = {true};
+    window->DoExport();
+  }
+
+  // A second export of the same store after the first, with changes between the runs: columns
+  // the store does not supply, a changed title and name, stale shelf entries and loans, and a
+  // cover file gone.
+  void exportAgainAfterChanges() {
+    exportIntoANewDatabase();
+    ASSERT_EQ(titles().size(), 9u) << "the first export stored every title";
+    db.exec(
+        "UPDATE titles SET Director = 'Ridley Scott', Stars = 'Sigourney Weaver',"
+        " RunningTime = '117', TheatricalReleaseDate = '1979-05-25', Title = 'changed',"
+        " Comments = 'a comment', URL = 'http://old' WHERE ID = 1");
+    db.exec("UPDATE borrowers SET firstname = 'Augusta' WHERE id = 1");
+    db.exec("INSERT INTO shelftitles VALUES ('SHELF-FAV', 2, 'STALE')");
+    db.exec("INSERT INTO loans (borrowerid, mediauuid, duedate) VALUES ('uid-ada', 'STALE', '1')");
+    statuses.clear();
+    dialogs->shown.clear();
+    std::filesystem::remove(dir / "images/Movie/1.jpg");
+
+    window->DoExport();
+  }
+
   TimeZoneGuard zone{"EST5"};
   TestDatabase db;
   std::map<std::string, Strings> listAtClose;
 };
 
-TEST_F(ExportToDBTest, ACompleteExportAndASecondOneThatUpdatesInPlace) {
-  VT_REQUIRE_MYSQL();
-  useLibrary(buildStore());
-  useServer(db.name());
-  db.exec("DROP DATABASE `" + db.name() + "`");  // the run creates it again
-  dialogs->answers = {true};
+// The statuses of the export phases, in the order they run, with the closing one.
+const Strings kPhaseStatuses = {
+    "Status: Processing borrowers and loans...",
+    "Status: Processing borrowers and loans... 2",
+    "Status: Processing borrowers and loans... 3",
+    "Status: Processing borrowers and loans... 4",
+    "Status: Borrower and loan processing complete!",
+    "Status: Processing shelves...",
+    "Status: Processing shelves... 2",
+    "Status: Processing shelves... 3",
+    "Status: helf processing complete!",
+    "Status: Processing Movies...",
+    "Status: Processing Movie... 2",
+    "Status: Movie processing complete!",
+    "Status: Processing Books...",
+    "Status: Processing Book... 2",
+    "Status: Processing Book... 3",
+    "Status: Book processing complete!",
+    "Status: Processing Music...",
+    "Status: Processing Music... 2",
+    "Status: Music processing complete!",
+    "Status: Processing VideoGames...",
+    "Status: Processing VideoGame... 2",
+    "Status: VideoGame processing complete!",
+    "Status: Processing Software...",
+    "Status: Processing Software... 2",
+    "Status: Software processing complete!",
+    "Status: Processing Gadgets...",
+    "Status: Processing Gadget... 2",
+    "Status: Gadget processing complete!",
+    "Status: Processing Toys...",
+    "Status: Processing Toy... 2",
+    "Status: Toy processing complete!",
+    "Status: Processing Tools...",
+    "Status: Processing Tool... 2",
+    "Status: Tool processing complete!",
+    "Status: Done. 9 processed.",
+};
 
-  window->DoExport();
+// Every column of a title's row, for one ID.
+const std::string kWholeTitleRow =
+    "SELECT ID, ASIN, Author, Categories, Comments, Director, Features, UPC, ListPrice,"
+    " MediumImageURL, SmallImageURL, LargeImageURL, NumberOfItems, Publisher, Rating,"
+    " ReleaseDate, RunningTime, Stars, TheatricalReleaseDate, Title, URL, UUID, Platform,"
+    " myInfoAssociatedURL, myInfoCondition, myInfoLocation, myInfoNotes, myInfoOwner,"
+    " myInfoPlayedOrRead, myInfoPurchaseDate, myInfoPurchasePrice, myInfoRating,"
+    " AmazonUserRating, CurrentPrice, systemCreated, MediaType FROM titles WHERE ID = ";
+
+TEST_F(ExportToDBTest, AFirstRunCreatesTheDatabaseAndEveryTableThenRunsEveryPhase) {
+  VT_REQUIRE_MYSQL();
+  exportIntoANewDatabase();
 
   EXPECT_EQ(dialogs->shown,
             Strings{"question: The database does not exist. Do you want to try to create it?"});
-  const Strings phases = {
-      "Status: Processing borrowers and loans...",
-      "Status: Processing borrowers and loans... 2",
-      "Status: Processing borrowers and loans... 3",
-      "Status: Processing borrowers and loans... 4",
-      "Status: Borrower and loan processing complete!",
-      "Status: Processing shelves...",
-      "Status: Processing shelves... 2",
-      "Status: Processing shelves... 3",
-      "Status: helf processing complete!",
-      "Status: Processing Movies...",
-      "Status: Processing Movie... 2",
-      "Status: Movie processing complete!",
-      "Status: Processing Books...",
-      "Status: Processing Book... 2",
-      "Status: Processing Book... 3",
-      "Status: Book processing complete!",
-      "Status: Processing Music...",
-      "Status: Processing Music... 2",
-      "Status: Music processing complete!",
-      "Status: Processing VideoGames...",
-      "Status: Processing VideoGame... 2",
-      "Status: VideoGame processing complete!",
-      "Status: Processing Software...",
-      "Status: Processing Software... 2",
-      "Status: Software processing complete!",
-      "Status: Processing Gadgets...",
-      "Status: Processing Gadget... 2",
-      "Status: Gadget processing complete!",
-      "Status: Processing Toys...",
-      "Status: Processing Toy... 2",
-      "Status: Toy processing complete!",
-      "Status: Processing Tools...",
-      "Status: Processing Tool... 2",
-      "Status: Tool processing complete!",
-      "Status: Done. 9 processed.",
-  };
   Strings expected = {
       "Status:  Database created OK.",       "Status: Titles table created OK.",
       "Status: Shelves table created OK.",   "Status: Shelftitles table created OK.",
       "Status: Borrowers table created OK.", "Status: Loans table created OK."};
-  expected.insert(expected.end(), phases.begin(), phases.end());
+  expected.insert(expected.end(), kPhaseStatuses.begin(), kPhaseStatuses.end());
   EXPECT_EQ(statuses, expected);
   EXPECT_EQ(window->totalItems, 9);
   EXPECT_EQ(window->control<QProgressBar>("pBar").value(), 100);
+}
+
+TEST_F(ExportToDBTest, EachPhaseListsWhatItStored) {
+  VT_REQUIRE_MYSQL();
+  exportIntoANewDatabase();
 
   EXPECT_EQ(listAtClose["Status: Borrower and loan processing complete!"],
             (Strings{"Ada Lovelace", "Not found Not found", "Not found Not found"}));
@@ -189,6 +229,11 @@ TEST_F(ExportToDBTest, ACompleteExportAndASecondOneThatUpdatesInPlace) {
   EXPECT_EQ(listAtClose["Status: Book processing complete!"], (Strings{"Dune", "Emma"}));
   EXPECT_EQ(listAtClose["Status: Tool processing complete!"], Strings{"Hammer"});
   EXPECT_EQ(window->control<QTreeWidget>("ListBox1").topLevelItemCount(), 1);
+}
+
+TEST_F(ExportToDBTest, EveryTitleIsStoredWithEveryColumnTheStoreSupplies) {
+  VT_REQUIRE_MYSQL();
+  exportIntoANewDatabase();
 
   EXPECT_EQ(titles(),
             (Strings{"1|UUID-ALIEN|Movie|Alien: Director's Cut|<p>In space no one can hear you "
@@ -197,14 +242,7 @@ TEST_F(ExportToDBTest, ACompleteExportAndASecondOneThatUpdatesInPlace) {
                      "4|UUID-MUSIC|Music|Kind of Blue|", "5|UUID-GAME|VideoGame|Halo|",
                      "6|UUID-SOFT|Software|Photoshop|", "7|UUID-GADGET|Gadget|iPod|",
                      "8|UUID-TOY|Toy|Lego|", "9|UUID-TOOL|Tool|Hammer|"}));
-  const std::string wholeRow =
-      "SELECT ID, ASIN, Author, Categories, Comments, Director, Features, UPC, ListPrice,"
-      " MediumImageURL, SmallImageURL, LargeImageURL, NumberOfItems, Publisher, Rating,"
-      " ReleaseDate, RunningTime, Stars, TheatricalReleaseDate, Title, URL, UUID, Platform,"
-      " myInfoAssociatedURL, myInfoCondition, myInfoLocation, myInfoNotes, myInfoOwner,"
-      " myInfoPlayedOrRead, myInfoPurchaseDate, myInfoPurchasePrice, myInfoRating,"
-      " AmazonUserRating, CurrentPrice, systemCreated, MediaType FROM titles WHERE ID = ";
-  EXPECT_EQ(db.rows(wholeRow + "1"),
+  EXPECT_EQ(db.rows(kWholeTitleRow + "1"),
             Strings{"1|B0000ALIEN|Ridley Scott,Dan O'Bannon|Horror,Science Fiction||<NULL>|"
                     "Widescreen\r,Dolby|024543|19.99||||2|20th Century Fox|R|2003-12-02|<NULL>|"
                     "<NULL>|<NULL>|Alien: Director's Cut||UUID-ALIEN|DVD|"
@@ -213,9 +251,14 @@ TEST_F(ExportToDBTest, ACompleteExportAndASecondOneThatUpdatesInPlace) {
                     "2008-05-08 23:26:40|Movie"});
   // A title with nothing but its names: what the store lacks goes in as empty text, and a
   // missing creation time as the store's time 0.
-  EXPECT_EQ(db.rows(wholeRow + "3"),
+  EXPECT_EQ(db.rows(kWholeTitleRow + "3"),
             Strings{"3|||||<NULL>|||||||||||<NULL>|<NULL>|<NULL>|Emma||UUID-EMMA|||||||||||||"
                     "2000-12-31 19:00:00|Book"});
+}
+
+TEST_F(ExportToDBTest, ShelvesWithTheirEntriesAndBorrowersWithTheirLoansAreStored) {
+  VT_REQUIRE_MYSQL();
+  exportIntoANewDatabase();
 
   EXPECT_EQ(db.rows("SELECT id, shelfname, uuid FROM shelves ORDER BY id"),
             (Strings{"1|Empty shelf|SHELF-EMPTY", "2|Favourites|SHELF-FAV"}));
@@ -226,31 +269,32 @@ TEST_F(ExportToDBTest, ACompleteExportAndASecondOneThatUpdatesInPlace) {
                      "3|uid-twice|Not found|Not found"}));
   EXPECT_EQ(db.rows("SELECT id, borrowerid, mediauuid, duedate FROM loans ORDER BY id"),
             (Strings{"1|uid-ada|UUID-DUNE|233000000.125", "2|uid-nobody|UUID-ALIEN|234000000.5"}));
+}
+
+TEST_F(ExportToDBTest, CoversAreCopiedIntoAFolderPerTypeNamedByTheTitlesKey) {
+  VT_REQUIRE_MYSQL();
+  exportIntoANewDatabase();
 
   EXPECT_EQ(readFile(dir / "images/Movie/1.jpg"), kAlienCover);
   EXPECT_EQ(readFile(dir / "images/Book/2.jpg"), kDuneCover);
   EXPECT_FALSE(std::filesystem::exists(dir / "images/Book/3.jpg")) << "Emma has no cover";
+}
 
-  // Between the runs: columns the store does not supply, a changed title and name, and stale
-  // shelf entries and loans.
-  db.exec(
-      "UPDATE titles SET Director = 'Ridley Scott', Stars = 'Sigourney Weaver',"
-      " RunningTime = '117', TheatricalReleaseDate = '1979-05-25', Title = 'changed',"
-      " Comments = 'a comment', URL = 'http://old' WHERE ID = 1");
-  db.exec("UPDATE borrowers SET firstname = 'Augusta' WHERE id = 1");
-  db.exec("INSERT INTO shelftitles VALUES ('SHELF-FAV', 2, 'STALE')");
-  db.exec("INSERT INTO loans (borrowerid, mediauuid, duedate) VALUES ('uid-ada', 'STALE', '1')");
-  statuses.clear();
-  dialogs->shown.clear();
-  std::filesystem::remove(dir / "images/Movie/1.jpg");
-
-  window->DoExport();
+TEST_F(ExportToDBTest, ASecondRunFindsTheSchemaCompleteAndKeepsStoredNames) {
+  VT_REQUIRE_MYSQL();
+  ASSERT_NO_FATAL_FAILURE(exportAgainAfterChanges());
 
   EXPECT_TRUE(dialogs->shown.empty());
-  EXPECT_EQ(statuses, phases) << "the schema is complete: no connection statuses";
+  EXPECT_EQ(statuses, kPhaseStatuses) << "the schema is complete: no connection statuses";
   EXPECT_EQ(listAtClose["Status: Borrower and loan processing complete!"],
             (Strings{"Augusta Lovelace", "Not found Not found", "Not found Not found"}))
       << "a known borrower keeps the names stored in MySQL";
+}
+
+TEST_F(ExportToDBTest, ASecondRunUpdatesEachTitleInPlace) {
+  VT_REQUIRE_MYSQL();
+  ASSERT_NO_FATAL_FAILURE(exportAgainAfterChanges());
+
   EXPECT_EQ(titles().size(), 9u);
   EXPECT_EQ(titles()[0],
             "1|UUID-ALIEN|Movie|Alien: Director's Cut|<p>In space no one can hear "
@@ -258,6 +302,13 @@ TEST_F(ExportToDBTest, ACompleteExportAndASecondOneThatUpdatesInPlace) {
   EXPECT_EQ(db.rows("SELECT Director, Stars, RunningTime, TheatricalReleaseDate, Comments, URL"
                     " FROM titles WHERE ID = 1"),
             Strings{"Ridley Scott|Sigourney Weaver|117|1979-05-25||"});
+  EXPECT_EQ(readFile(dir / "images/Movie/1.jpg"), kAlienCover) << "same key, same file name";
+}
+
+TEST_F(ExportToDBTest, ASecondRunWritesShelfEntriesAndLoansAgainUnderTheSameOwners) {
+  VT_REQUIRE_MYSQL();
+  ASSERT_NO_FATAL_FAILURE(exportAgainAfterChanges());
+
   EXPECT_EQ(db.rows("SELECT id, shelfname, uuid FROM shelves ORDER BY id"),
             (Strings{"1|Empty shelf|SHELF-EMPTY", "2|Favourites|SHELF-FAV"}));
   EXPECT_EQ(db.rows("SELECT shelfuuid, shelfid, titleuuid FROM shelftitles"),
@@ -268,7 +319,6 @@ TEST_F(ExportToDBTest, ACompleteExportAndASecondOneThatUpdatesInPlace) {
   EXPECT_EQ(db.rows("SELECT borrowerid, mediauuid, duedate FROM loans ORDER BY id"),
             (Strings{"uid-ada|UUID-DUNE|233000000.125", "uid-nobody|UUID-ALIEN|234000000.5"}));
   EXPECT_EQ(db.scalar("SELECT MIN(id) FROM loans"), "4") << "the loans were written again";
-  EXPECT_EQ(readFile(dir / "images/Movie/1.jpg"), kAlienCover) << "same key, same file name";
 }
 
 }  // namespace

@@ -53,10 +53,24 @@ class FailedSavesTest : public ExportRunFixture {
   }
 };
 
-TEST_F(FailedSavesTest, ATitleAnsweredYesIsListedWithoutItsCoverAndTheTypeGoesOn) {
+struct TitleAnswerCase {
+  const char* name;
+  bool answer;
+  Strings statuses;
+  Strings listAtBookClose;
+  Strings rows;
+};
+
+class FailedTitleSaveTest : public FailedSavesTest,
+                            public testing::WithParamInterface<TitleAnswerCase> {};
+
+// The store's second book cannot be saved (its ASIN is too long for the column): the run asks,
+// the failed title is not stored and its cover is not copied, and the music phase runs.
+TEST_P(FailedTitleSaveTest, AsksWhetherToGoOnWithTheType) {
   VT_REQUIRE_MYSQL();
+  const TitleAnswerCase& c = GetParam();
   useTitlesStore();
-  dialogs->answers = {true};
+  dialogs->answers = {c.answer};
   std::vector<Strings> listAtBookClose;
   QObject::connect(window.get(), &Window1::statusShown, [&](const QString& text) {
     if (text == "Status: Book processing complete!")
@@ -64,38 +78,38 @@ TEST_F(FailedSavesTest, ATitleAnsweredYesIsListedWithoutItsCoverAndTheTypeGoesOn
   });
   window->DoExport();
   expectTheSaveQuestion("ASIN");
-  EXPECT_EQ(listAtBookClose, (std::vector<Strings>{{"A", "B", "C"}}));
-  EXPECT_EQ(statuses,
-            (Strings{"Status: Processing Books...", "Status: Processing Book... 2",
-                     "Status: Processing Book... 3", "Status: Processing Book... 4",
-                     "Status: Book processing complete!", "Status: Processing Music...",
-                     "Status: Processing Music... 2", "Status: Music processing complete!",
-                     "Status: Done. 4 processed."}));
-  EXPECT_EQ(db.rows("SELECT UUID FROM titles ORDER BY ID"),
-            (Strings{"UUID-A", "UUID-C", "UUID-M"}));
+  EXPECT_EQ(statuses, c.statuses);
+  EXPECT_EQ(listAtBookClose, std::vector<Strings>{c.listAtBookClose});
+  EXPECT_EQ(db.rows("SELECT UUID FROM titles ORDER BY ID"), c.rows);
   EXPECT_FALSE(std::filesystem::exists(dir / "images/Book")) << "no cover for the failed title";
 }
 
-TEST_F(FailedSavesTest, ATitleAnsweredNoEndsItsTypeAndTheNextTypeGoesOn) {
-  VT_REQUIRE_MYSQL();
-  useTitlesStore();
-  dialogs->answers = {false};
-  std::vector<Strings> listAtBookClose;
-  QObject::connect(window.get(), &Window1::statusShown, [&](const QString& text) {
-    if (text == "Status: Book processing complete!")
-      listAtBookClose.push_back(listRows());
-  });
-  window->DoExport();
-  expectTheSaveQuestion("ASIN");
-  EXPECT_EQ(statuses, (Strings{"Status: Processing Books...", "Status: Processing Book... 2",
-                               "Status: Book processing complete!", "Status: Processing Music...",
-                               "Status: Processing Music... 2",
-                               "Status: Music processing complete!", "Status: Done. 3 processed."}))
-      << "the failed title counts; the one after it is never started";
-  EXPECT_EQ(listAtBookClose, std::vector<Strings>{{"A"}}) << "the failed title is not listed";
-  EXPECT_EQ(db.rows("SELECT UUID FROM titles ORDER BY ID"), (Strings{"UUID-A", "UUID-M"}))
-      << "what came before the failure is committed";
-}
+INSTANTIATE_TEST_SUITE_P(
+    YesAndNo, FailedTitleSaveTest,
+    testing::Values(
+        // Yes lists the failed title and goes on with the next one.
+        TitleAnswerCase{"AnsweredYesIsListedAndTheTypeGoesOn",
+                        true,
+                        {"Status: Processing Books...", "Status: Processing Book... 2",
+                         "Status: Processing Book... 3", "Status: Processing Book... 4",
+                         "Status: Book processing complete!", "Status: Processing Music...",
+                         "Status: Processing Music... 2", "Status: Music processing complete!",
+                         "Status: Done. 4 processed."},
+                        {"A", "B", "C"},
+                        {"UUID-A", "UUID-C", "UUID-M"}},
+        // No ends the type: the failed title counts but is not listed, the one after it is
+        // never started, and what came before the failure is committed.
+        TitleAnswerCase{"AnsweredNoEndsItsTypeAndTheNextTypeGoesOn",
+                        false,
+                        {"Status: Processing Books...", "Status: Processing Book... 2",
+                         "Status: Book processing complete!", "Status: Processing Music...",
+                         "Status: Processing Music... 2", "Status: Music processing complete!",
+                         "Status: Done. 3 processed."},
+                        {"A"},
+                        {"UUID-A", "UUID-M"}}),
+    [](const testing::TestParamInfo<TitleAnswerCase>& caseInfo) {
+      return std::string(caseInfo.param.name);
+    });
 
 TEST_F(FailedSavesTest, AFailedShelfOrBorrowerSaveAsksTheSameQuestion) {
   VT_REQUIRE_MYSQL();

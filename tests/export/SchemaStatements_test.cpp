@@ -1,5 +1,5 @@
-// The schema statements go out exactly as the server has always been sent them, apart from the
-// utf8mb4 character set of the database and of every table, the wider due date and the doubled
+// Every schema statement, character for character: the fixed texts, odd blanks included, with
+// the utf8mb4 character set for the database and every table, the wider due date and doubled
 // backquotes in names.
 #include "export/SchemaStatements.h"
 

@@ -439,7 +439,9 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  {"Status: Processing Books... 2", "Status: Book processing complete!"},
                  9 + 5 + 1}),
-    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<StopCase>& caseInfo) {
+      return std::string(caseInfo.param.name);
+    });
 
 TEST_F(ScriptPhasesTest, CreationTimesAreLocalWallClockTime) {
   struct Case {

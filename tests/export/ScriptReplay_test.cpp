@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(SqlModes, ScriptReplayModeTest,
                                          SessionMode{"NoBackslashEscapes", ",NO_BACKSLASH_ESCAPES"},
                                          SessionMode{"AnsiNoBackslashEscapes",
                                                      ",ANSI,NO_BACKSLASH_ESCAPES"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // Which export fills the latin1 database.
 enum class Export { ToDB, Script };
@@ -290,9 +290,9 @@ TEST_P(Latin1DatabaseTest, TheCreatedTablesHoldFourByteCharacters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, Latin1DatabaseTest, testing::Values(Export::ToDB, Export::Script),
-                         [](const auto& info) {
-                           return std::string(info.param == Export::ToDB ? "ExportToDB"
-                                                                         : "MakeScript");
+                         [](const auto& caseInfo) {
+                           return std::string(caseInfo.param == Export::ToDB ? "ExportToDB"
+                                                                             : "MakeScript");
                          });
 
 }  // namespace

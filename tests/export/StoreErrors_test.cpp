@@ -263,7 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         DamageCase{"StoreLayout", "sqlite_master", false, "titles", "Status: Processing Book",
                    false}),
-    [](const testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DamageCase>& caseInfo) {
+      return std::string(caseInfo.param.name);
+    });
 
 // A FIFO would block the run in open() for good, and a device is no store: each phase reports
 // the store as not opened, as for a folder, and both runs end.

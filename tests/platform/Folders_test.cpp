@@ -79,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                     XdgCase{"set", "cfg", "data", "cfg", "data"},
                     XdgCase{"empty", "", "", "home/.config", "home/.local/share"},
                     XdgCase{"relative", "./cfg", "./data", "home/.config", "home/.local/share"}),
-    [](const testing::TestParamInfo<XdgCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<XdgCase>& caseInfo) {
+      return std::string(caseInfo.param.name);
+    });
 
 TEST(FoldersTest, AnExistingPreferencesFolderKeepsItsPermissions) {
   TempDir dir;

@@ -58,8 +58,6 @@ TEST(TextTest, TrimCaseAndReplace) {
   EXPECT_EQ(trim("   "), "");
   EXPECT_TRUE(equalsIgnoreCase("Titles", "TITLES"));
   EXPECT_FALSE(equalsIgnoreCase("titles", "title"));
-  EXPECT_TRUE(containsIgnoreCase("ab-CDE-f", "cde"));
-  EXPECT_FALSE(containsIgnoreCase("abc", "abd"));
   EXPECT_EQ(replaceAll("a'b''c", "'", "''"), "a''b''''c");
   EXPECT_EQ(replaceAll("aaa", "aa", "b"), "ba");
 }

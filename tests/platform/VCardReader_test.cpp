@@ -111,7 +111,7 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, VCardReaderTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(VCardReaderSearchValuesTest, HoldTheDecodedValuesButNotStructureOrInlineData) {
   auto cards = readVCards(

@@ -305,7 +305,7 @@ TEST_P(PlistlibPeerCaseTest, SavedFileReadsInPlistlibAsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PlistlibPeerCaseTest, ::testing::ValuesIn(kPeerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // A plistlib file reshaped as other tools and people write them: indented with blanks, with
 // comments between the lines. plistlib must still read the reshaped file as the same value.
@@ -366,7 +366,7 @@ print("ok")
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PlistlibReshapedTest, ::testing::ValuesIn(kReshapeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace
 }  // namespace vt::test

@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/Errors.h"
+#include "support/FailingWrites.h"
+#include "support/LockedFolder.h"
 #include "support/PlistText.h"
 #include "support/TempDir.h"
 
@@ -195,7 +200,7 @@ TEST(PlistDocumentTest, MissingFileIsReadFromTheFallbackAndSavedToItself) {
 }
 
 TEST(PlistDocumentTest, NoFileIsAnAbsentObject) {
-  EXPECT_THROW(plist(fs::path()), AbsentObjectError);
+  EXPECT_THROW(plist{fs::path()}, AbsentObjectError);
 }
 
 TEST(PlistDocumentTest, UnreadableFileIsReportedAndLeavesAnEmptyBoundRoot) {
@@ -221,6 +226,7 @@ TEST(PlistDocumentTest, SaveReplacesTheFileAtomicallyWithOwnerOnlyPermissions) {
   document.root->SetString("mysqlPass", "s3cret");
   document.Save();
   EXPECT_FALSE(document.error) << document.errorMessage;
+  EXPECT_EQ(document.saveFailure(), "");
   EXPECT_EQ(permissions(file), 0600u);
   EXPECT_EQ(readFile(file), defaultPlistHeader() +
                                 "\t<key>mysqlPass</key>\n"
@@ -234,28 +240,58 @@ TEST(PlistDocumentTest, SaveReplacesTheFileAtomicallyWithOwnerOnlyPermissions) {
   EXPECT_EQ(permissions(dir / "new.plist"), 0600u);
 }
 
-TEST(PlistDocumentTest, SaveThatCannotCreateItsFileReportsAndLeavesNoTrace) {
+class PlistFailedSaveTest : public testing::TestWithParam<FailingWrite> {};
+
+// A save that cannot write its file sets the document's own message, keeps the system's reason
+// for saveFailure(), and leaves everything below the folder as it was: what stood there keeps
+// its bytes and no temporary file remains.
+TEST_P(PlistFailedSaveTest, ReportsWhyAndLeavesNoTrace) {
+  const FailingWrite& c = GetParam();
   TempDir dir;
-  // The parent is a regular file, so nothing can be created below it (root included).
-  const auto notAFolder = dir.write("plain", "just a file");
-  plist document(notAFolder / "Vellumtide.plist");
+  const fs::path file = c.target(dir);
+  const auto before = everythingBelow(dir.path());
+  plist document(file);
   document.root->SetString("a", "b");
+  std::optional<LockedFolder> lock;
+  if (c.lockTheFolder) {
+    lock.emplace(file.parent_path());
+    ASSERT_TRUE(lock->holds()) << "the folder could not be locked";
+  }
+
   document.Save();
+  lock.reset();
+
   EXPECT_TRUE(document.error);
   EXPECT_EQ(document.errorMessage, "Could not open file for saving");
-  EXPECT_EQ(readFile(notAFolder), "just a file");
+  EXPECT_EQ(document.saveFailure(), c.reason());
+  EXPECT_EQ(everythingBelow(dir.path()), before);
+}
 
-  // A folder stands where the file should go: the temporary file is written, but cannot take
-  // its place; what was there stays as it was and the temporary file is removed.
-  const auto occupied = dir / "occupied.plist";
-  dir.write("occupied.plist/inside", "kept");
-  plist blocked(occupied);
-  blocked.root->SetString("a", "b");
-  blocked.Save();
-  EXPECT_TRUE(blocked.error);
-  EXPECT_EQ(blocked.errorMessage, "Could not open file for saving");
-  EXPECT_EQ(readFile(occupied / "inside"), "kept");
-  EXPECT_EQ(folderEntries(dir.path()).size(), 2u);  // "plain" and "occupied.plist"
+INSTANTIATE_TEST_SUITE_P(EveryFailingStep, PlistFailedSaveTest, testing::ValuesIn(failingWrites()),
+                         [](const testing::TestParamInfo<FailingWrite>& caseInfo) {
+                           return std::string(caseInfo.param.name);
+                         });
+
+// The reason belongs to the last save: one that writes the file clears it, while the document's
+// error state stays as the failed save left it (a save clears nothing there).
+TEST(PlistDocumentTest, ASaveThatWritesClearsTheReasonOfTheFailedOneBefore) {
+  TempDir dir;
+  const auto folder = dir / "settings";
+  fs::create_directory(folder);
+  plist document(folder / "Vellumtide.plist");
+  EXPECT_EQ(document.saveFailure(), "") << "no save has run";
+  {
+    LockedFolder lock(folder);
+    ASSERT_TRUE(lock.holds()) << "the folder could not be locked";
+    document.Save();
+  }
+  EXPECT_EQ(document.saveFailure(), std::system_category().message(LockedFolder::creationError()));
+
+  document.Save();
+  EXPECT_EQ(document.saveFailure(), "");
+  EXPECT_EQ(readFile(folder / "Vellumtide.plist"), defaultPlistHeader() + kClosing);
+  EXPECT_TRUE(document.error);
+  EXPECT_EQ(document.errorMessage, "Could not open file for saving");
 }
 
 }  // namespace

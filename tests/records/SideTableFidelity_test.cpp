@@ -92,7 +92,7 @@ TEST_P(SideTableFidelityTest, EveryFieldReadsBackByteForByteAndOtherRowsStay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SideTableFidelityTest, ::testing::ValuesIn(kValues),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 }  // namespace
 }  // namespace vt::test

@@ -38,4 +38,13 @@ std::string readFile(const std::filesystem::path& file) {
   return content.str();
 }
 
+std::map<std::string, std::string> everythingBelow(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    entries[std::filesystem::relative(entry.path(), folder).string()] =
+        entry.is_regular_file() ? readFile(entry.path()) : "";
+  }
+  return entries;
+}
+
 }  // namespace vt::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace vt::test {
@@ -24,5 +25,9 @@ class TempDir {
 };
 
 std::string readFile(const std::filesystem::path& file);
+
+// Every entry below the folder, by its path relative to the folder, with the bytes of each file
+// (a folder's read as empty): two listings compare equal when nothing below it changed.
+std::map<std::string, std::string> everythingBelow(const std::filesystem::path& folder);
 
 }  // namespace vt::test

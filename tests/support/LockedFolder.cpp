@@ -1,10 +1,11 @@
-#include "app/LockedFolder.h"
+#include "support/LockedFolder.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 namespace vt::test {
@@ -52,6 +53,10 @@ bool LockedFolder::holds() const {
   ::close(fd);
   ::unlink(probe.c_str());
   return false;
+}
+
+int LockedFolder::creationError() {
+  return ::geteuid() == 0 ? EPERM : EACCES;
 }
 
 void LockedFolder::unlock() {

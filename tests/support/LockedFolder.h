@@ -17,6 +17,9 @@ class LockedFolder {
 
   // Whether the lock holds: a file made in the folder as a probe fails.
   bool holds() const;
+  // The errno with which creating a file in a locked folder fails: EPERM for root (the immutable
+  // flag), EACCES for everyone else (the permissions).
+  static int creationError();
   void unlock();
 
  private:
