@@ -118,7 +118,7 @@ class Window1 : public QMainWindow, public vt::ExportSurface {
   void LoadMedia(const std::string& mediaType);
   bool CheckDLConnected();
   void ShowProgress(std::int32_t current, std::int32_t total);
-  void ResetProgess();
+  void ResetProgess();  // spelt so, one "s" short, as everywhere in the engine
 
   // connection and schema
   bool ConnectToDB();

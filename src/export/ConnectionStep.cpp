@@ -165,6 +165,8 @@ bool ConnectionStep::CreateDatabase() {
     surface_.dialogs().showMessage("Unable to connect to the new database.  " + db.errorMessage());
     return false;
   }
+  // A full stop here and a colon in CreateTable: the two messages read differently, as users
+  // know them.
   return createStep(surface_, schema::createTitlesTable(modMain::mysqlDBName, modMain::mysqlTable),
                     "Unable to create table.  ", "Status: Titles table created OK.");
 }

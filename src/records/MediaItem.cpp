@@ -54,8 +54,8 @@ void MediaItem::Load() {
   }
 }
 
-void MediaItem::LoadByUUID(const std::string& uuid) {
-  loadByColumn(*this, "` where uuid = '", uuid);
+void MediaItem::LoadByUUID(const std::string& storeUuid) {
+  loadByColumn(*this, "` where uuid = '", storeUuid);
 }
 
 void MediaItem::LoadByASIN(const std::string& asin) {

@@ -69,7 +69,7 @@ class MediaItem {
   virtual void CopyImage();
   // Finds the row whose uuid column holds the text, takes its key into ID and loads it. No row:
   // nothing changes; a failed query: ID becomes 0.
-  virtual void LoadByUUID(const std::string& uuid);
+  virtual void LoadByUUID(const std::string& storeUuid);
   // UPDATE when ID is not 0, else INSERT and take the new key. False with the server's message
   // (untrimmed) in a_errormessage when the statement fails; false with a_errormessage empty when
   // the server reports a new key below 1.

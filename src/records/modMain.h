@@ -65,7 +65,8 @@ std::int32_t dbGetLastID(const std::string& column, const std::string& table);
 // The MySQL connection, or an AbsentObjectError when there is none.
 vt::MySqlConnection& mysql();
 
-// Releases the text and object globals at exit, in the order the program has always used.
+// Releases the text and object globals at exit: the MySQL connection first, so it closes while
+// everything it might still need is there.
 void ReleaseAll();
 
 // Every global back to zero, as at process start (tests start each case from here).
