@@ -21,11 +21,6 @@
 
 namespace {
 
-bool requiredSettingsPresent() {
-  return !modMain::mysqlDBName.empty() && !modMain::mysqlHostName.empty() &&
-         !modMain::mysqlTable.empty() && !modMain::mysqlUser.empty();
-}
-
 // The title's row, as LoadByUUID finds it. Where the index of the table's keys knows the row,
 // only its key is taken: the phase then sets every column that the save writes, and the
 // columns it never writes stay in the table untouched, so reading the row would change nothing.
@@ -60,22 +55,13 @@ namespace vt {
 DirectExport::DirectExport(ExportSurface& surface) : surface_(surface) {}
 
 void DirectExport::DoExport() {
-  if (!RunGuard::canStart(surface_)) {
+  const std::optional<RunGuard> run = RunGuard::start(surface_);
+  if (!run) {
     return;
   }
-  RunGuard guard(surface_);
   Dialogs& dialogs = surface_.dialogs();
 
-  if (!requiredSettingsPresent()) {
-    dialogs.showMessage(kRequiredOptionsMissing);
-    return;
-  }
-  if (const auto unusable = namesWithControlCharacters()) {
-    dialogs.showMessage(*unusable);
-    return;
-  }
-  if (!store::libraryFileExists()) {
-    dialogs.showMessage(kLibraryFileMissing);
+  if (!settingsUsable(dialogs, RequiredSettings::AllMySqlOptions)) {
     return;
   }
 

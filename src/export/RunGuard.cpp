@@ -16,6 +16,13 @@ bool RunGuard::canStart(const ExportSurface& surface) {
   return !surface.runInProgress();
 }
 
+std::optional<RunGuard> RunGuard::start(ExportSurface& surface) {
+  if (!canStart(surface)) {
+    return std::nullopt;
+  }
+  return std::optional<RunGuard>(std::in_place, surface);
+}
+
 bool RunGuard::stopRequested() const {
   return surface_.closeRequestedDuringRun();
 }

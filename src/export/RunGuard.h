@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace vt {
 
 class ExportSurface;
@@ -15,6 +17,8 @@ class RunGuard {
   RunGuard& operator=(const RunGuard&) = delete;
 
   static bool canStart(const ExportSurface& surface);
+  // The guard of a new run, or nothing when a run is already in progress.
+  static std::optional<RunGuard> start(ExportSurface& surface);
   // True when the run should end at this row: the window was closed during it.
   bool stopRequested() const;
 

@@ -31,24 +31,15 @@ namespace vt {
 ScriptExport::ScriptExport(ExportSurface& surface) : surface_(surface) {}
 
 void ScriptExport::DoMakeScript() {
-  if (!RunGuard::canStart(surface_)) {
+  const std::optional<RunGuard> run = RunGuard::start(surface_);
+  if (!run) {
     return;
   }
-  RunGuard run(surface_);
   Dialogs& dialogs = surface_.dialogs();
   std::optional<std::filesystem::path>& exportfile = surface_.exportfile;
 
   surface_.totalItems = 0;
-  if (modMain::mysqlDBName.empty() || modMain::mysqlTable.empty()) {
-    dialogs.showMessage(kRequiredOptionsMissing);
-    return;
-  }
-  if (const auto unusable = namesWithControlCharacters()) {
-    dialogs.showMessage(*unusable);
-    return;
-  }
-  if (!store::libraryFileExists()) {
-    dialogs.showMessage(kLibraryFileMissing);
+  if (!settingsUsable(dialogs, RequiredSettings::DatabaseAndTable)) {
     return;
   }
 
@@ -95,7 +86,7 @@ void ScriptExport::DoMakeScript() {
                         written.reason());
     return;
   }
-  if (run.stopRequested()) {
+  if (run->stopRequested()) {
     return;
   }
   surface_.beep();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "export/StoreQueries.h"
+#include "platform/Dialogs.h"
 #include "records/modMain.h"
 
 namespace vt {
@@ -16,16 +18,35 @@ bool holdsControlCharacter(std::string_view name) {
   });
 }
 
+bool requiredSettingsSet(RequiredSettings required) {
+  const bool databaseAndTable = !modMain::mysqlDBName.empty() && !modMain::mysqlTable.empty();
+  if (required == RequiredSettings::DatabaseAndTable) {
+    return databaseAndTable;
+  }
+  return databaseAndTable && !modMain::mysqlHostName.empty() && !modMain::mysqlUser.empty();
+}
+
 }  // namespace
 
-std::optional<std::string> namesWithControlCharacters() {
+bool settingsUsable(Dialogs& dialogs, RequiredSettings required) {
+  if (!requiredSettingsSet(required)) {
+    dialogs.showMessage("Required MySQL options are missing!");
+    return false;
+  }
   if (holdsControlCharacter(modMain::mysqlDBName)) {
-    return "The MySQL database name holds a line break or another control character!";
+    dialogs.showMessage("The MySQL database name holds a line break or another control character!");
+    return false;
   }
   if (holdsControlCharacter(modMain::mysqlTable)) {
-    return "The MySQL table name holds a line break or another control character!";
+    dialogs.showMessage("The MySQL table name holds a line break or another control character!");
+    return false;
   }
-  return std::nullopt;
+  if (!store::libraryFileExists()) {
+    // The blank that ends it is part of the message as users know it.
+    dialogs.showMessage("The specified Delicious Library file does not exist! ");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vt

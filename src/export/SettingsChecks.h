@@ -1,20 +1,18 @@
 #pragma once
 
-#include <optional>
-#include <string>
-
 namespace vt {
 
-// What both runs say of settings they cannot work with. The blank that ends the second message
-// is part of it, as users know it.
-inline constexpr const char* kRequiredOptionsMissing = "Required MySQL options are missing!";
-inline constexpr const char* kLibraryFileMissing =
-    "The specified Delicious Library file does not exist! ";
+class Dialogs;
 
-// The message for a database or titles-table name that holds a line break or another control
-// character. Only a hand-edited settings file holds one; such a name would split a script
-// statement over two lines or reach the server as a name nobody meant. Nothing when both
-// names are usable. Both runs check it right after the settings they require.
-std::optional<std::string> namesWithControlCharacters();
+// The MySQL settings a run cannot do without: the script needs the database and table names,
+// Export to DB also the host and the user name.
+enum class RequiredSettings { DatabaseAndTable, AllMySqlOptions };
+
+// The checks both runs make before anything else: the settings they require are set, the
+// database and titles-table names hold no line break or other control character (only a
+// hand-edited settings file holds one; it would split a script statement over two lines or reach
+// the server as a name nobody meant), and the library file exists. The first that fails is shown
+// in a message and gives false.
+bool settingsUsable(Dialogs& dialogs, RequiredSettings required);
 
 }  // namespace vt

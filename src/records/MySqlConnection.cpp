@@ -117,12 +117,22 @@ void MySqlConnection::recordFailure(int code, std::string message) {
   error_ = true;
 }
 
-void MySqlConnection::Execute(const std::string& statement) {
+bool MySqlConnection::send(const std::string& statement) {
   if (handle_ == nullptr) {
     recordFailure(kNotConnected, "Not connected to the MySQL server");
+    return false;
+  }
+  if (mysql_real_query(handle_, statement.data(), statement.size()) != 0) {
+    recordOutcome();
+    return false;
+  }
+  return true;
+}
+
+void MySqlConnection::Execute(const std::string& statement) {
+  if (!send(statement)) {
     return;
   }
-  mysql_real_query(handle_, statement.data(), statement.size());
   recordOutcome();
   // A statement that returns rows through Execute must still be drained.
   if (mysql_field_count(handle_) > 0) {
@@ -131,12 +141,7 @@ void MySqlConnection::Execute(const std::string& statement) {
 }
 
 std::shared_ptr<QueryResult> MySqlConnection::Select(const std::string& statement) {
-  if (handle_ == nullptr) {
-    recordFailure(kNotConnected, "Not connected to the MySQL server");
-    return nullptr;
-  }
-  if (mysql_real_query(handle_, statement.data(), statement.size()) != 0) {
-    recordOutcome();
+  if (!send(statement)) {
     return nullptr;
   }
   MYSQL_RES* raw = mysql_store_result(handle_);
@@ -153,12 +158,7 @@ std::shared_ptr<QueryResult> MySqlConnection::Select(const std::string& statemen
 }
 
 bool MySqlConnection::ForEachRow(const std::string& statement, const RowVisitor& visit) {
-  if (handle_ == nullptr) {
-    recordFailure(kNotConnected, "Not connected to the MySQL server");
-    return false;
-  }
-  if (mysql_real_query(handle_, statement.data(), statement.size()) != 0) {
-    recordOutcome();
+  if (!send(statement)) {
     return false;
   }
   std::unique_ptr<MYSQL_RES, ResultDeleter> result(mysql_use_result(handle_));

@@ -78,6 +78,9 @@ class MySqlConnection {
   static std::string escapeName(std::string_view name);
 
  private:
+  // Sends a statement; false, with the error state set, when there is no connection or the
+  // server refuses it.
+  bool send(const std::string& statement);
   void recordOutcome();  // error state from the handle after a statement
   void recordFailure(int code, std::string message);
 
