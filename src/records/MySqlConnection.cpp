@@ -99,6 +99,7 @@ bool MySqlConnection::Connect() {
 }
 
 void MySqlConnection::Close() {
+  batchSupport_.reset();
   if (handle_ != nullptr) {
     mysql_close(handle_);
     handle_ = nullptr;
@@ -213,6 +214,21 @@ std::int32_t MySqlConnection::LastInsertKey() const {
     return 0;
   }
   return toInt32(static_cast<double>(mysql_insert_id(handle_)));
+}
+
+std::uint64_t MySqlConnection::affectedRows() const {
+  if (handle_ == nullptr) {
+    return 0;
+  }
+  const my_ulonglong rows = mysql_affected_rows(handle_);
+  return rows == static_cast<my_ulonglong>(-1) ? 0 : rows;
+}
+
+const BatchSupport& MySqlConnection::batchSupport() {
+  if (!batchSupport_) {
+    batchSupport_ = BatchSupport::read(*this);
+  }
+  return *batchSupport_;
 }
 
 std::string MySqlConnection::escape(std::string_view value) const {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/BatchSupport.h"
 #include "records/QueryResult.h"
 
 typedef struct st_mysql MYSQL;
@@ -64,8 +65,14 @@ class MySqlConnection {
   // the state of the statement before it, so only this result tells whether the commit held.
   bool Commit();
 
-  // The AUTO_INCREMENT key of the last row inserted on this connection.
+  // The AUTO_INCREMENT key of the last row inserted on this connection; after a multi-row INSERT,
+  // the first row's.
   std::int32_t LastInsertKey() const;
+  // How many rows the last statement changed.
+  std::uint64_t affectedRows() const;
+
+  // What the server and the database's tables allow for batches, asked once per connection.
+  const BatchSupport& batchSupport();
 
   bool error() const { return error_; }
   int errorCode() const { return errorCode_; }
@@ -85,6 +92,7 @@ class MySqlConnection {
   void recordFailure(int code, std::string message);
 
   MYSQL* handle_ = nullptr;
+  std::optional<BatchSupport> batchSupport_;
   bool error_ = false;
   int errorCode_ = 0;
   std::string errorMessage_;

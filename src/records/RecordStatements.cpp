@@ -47,14 +47,37 @@ bool saveRow(MySqlConnection& connection, std::int32_t& id,
 }
 
 bool replaceChildRows(MySqlConnection& connection, const std::string& deleteStatement,
-                      std::size_t childCount,
-                      const std::function<std::string(std::size_t)>& insertOf,
+                      std::string_view table, std::string_view insertHead, std::size_t childCount,
+                      const std::function<std::string(std::size_t)>& valuesOf,
                       std::string& errorMessage) {
   connection.Execute(deleteStatement);
-  for (std::size_t i = 0; i < childCount; ++i) {
-    if (!runSaveStatement(connection, insertOf(i), errorMessage)) {
-      return false;
+  const BatchSupport& support = connection.batchSupport();
+  const bool batched = support.batches(table);
+  std::size_t first = 0;
+  while (first < childCount) {
+    std::string statement(insertHead);
+    statement += valuesOf(first);
+    std::size_t end = first + 1;
+    for (; batched && end < childCount; ++end) {
+      const std::string values = valuesOf(end);
+      if (statement.size() + 1 + values.size() > support.statementBytes) {
+        break;
+      }
+      statement += ',';
+      statement += values;
     }
+    std::string batchError;
+    if (!runSaveStatement(connection, statement, end - first == 1 ? errorMessage : batchError)) {
+      if (end - first == 1) {
+        return false;
+      }
+      for (std::size_t i = first; i < end; ++i) {
+        if (!runSaveStatement(connection, std::string(insertHead) + valuesOf(i), errorMessage)) {
+          return false;
+        }
+      }
+    }
+    first = end;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "records/MySqlConnection.h"
 
@@ -29,11 +30,14 @@ bool saveRow(MySqlConnection& connection, std::int32_t& id,
              std::string& errorMessage);
 
 // Replaces a record's child rows: the delete, whose outcome is not looked at (a failure shows in
-// the inserts that follow, if at all), then one insert per child in order, stopping at the first
-// that fails (the children written before it stay).
+// the inserts that follow, if at all), then the children in order, stopping at the first that
+// fails (the children written before it stay). Each child's INSERT is insertHead followed by its
+// values ("(...)"); where the table takes batches, several children go in one INSERT
+// (insertHead "(...),(...)"), and an INSERT that fails, which stores none of its children, is
+// retried one child at a time to find the one that fails.
 bool replaceChildRows(MySqlConnection& connection, const std::string& deleteStatement,
-                      std::size_t childCount,
-                      const std::function<std::string(std::size_t)>& insertOf,
+                      std::string_view table, std::string_view insertHead, std::size_t childCount,
+                      const std::function<std::string(std::size_t)>& valuesOf,
                       std::string& errorMessage);
 
 }  // namespace vt

@@ -119,10 +119,25 @@ void appendEach(std::string& text, bool (Column::*selected)() const, std::string
   }
 }
 
+std::string insertHead(std::string_view table) {
+  return "insert into `" + MySqlConnection::escapeName(table) + "` " + insertColumnList() +
+         " values ";
+}
+
+void appendInsertRow(std::string& statement, std::string_view keyText, const MediaItem& title,
+                     const AppendValue& appendValue) {
+  statement += '(';
+  statement += keyText;
+  statement += ",'";
+  appendEach(statement, &Column::saved, "','", [&](std::string& piece, const Column& column) {
+    appendValue(piece, title.*column.property);
+  });
+  statement += "')";
+}
+
 std::string insertStatement(std::string_view table, const MediaItem& title,
                             const AppendValue& appendValue) {
-  const std::string& columnList = insertColumnList();
-  std::size_t size = 40 + table.size() + columnList.size();
+  std::size_t size = 40 + table.size() + insertColumnList().size();
   for (const Column& column : kColumns) {
     if (column.saved()) {
       size += (title.*column.property).size() + 3;
@@ -130,16 +145,23 @@ std::string insertStatement(std::string_view table, const MediaItem& title,
   }
   std::string statement;
   statement.reserve(size);
-  statement += "insert into `";
-  statement += MySqlConnection::escapeName(table);
-  statement += "` ";
-  statement += columnList;
-  statement += " values (NULL,'";
-  appendEach(statement, &Column::saved, "','", [&](std::string& piece, const Column& column) {
-    appendValue(piece, title.*column.property);
-  });
-  statement += "')";
+  statement += insertHead(table);
+  appendInsertRow(statement, "NULL", title, appendValue);
   return statement;
+}
+
+const std::string& updateOnDuplicateKey() {
+  static const std::string clause = [] {
+    std::string text = " on duplicate key update ";
+    appendEach(text, &Column::saved, ",", [](std::string& piece, const Column& column) {
+      piece += column.name;
+      piece += "=VALUES(";
+      piece += column.name;
+      piece += ')';
+    });
+    return text;
+  }();
+  return clause;
 }
 
 void copyStoreRow(MediaItem& title, const QueryResult& row, std::string_view mediaType,

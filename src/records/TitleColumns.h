@@ -76,6 +76,18 @@ using AppendValue = std::function<void(std::string& statement, std::string_view 
 std::string insertStatement(std::string_view table, const MediaItem& title,
                             const AppendValue& appendValue);
 
+// The pieces of an INSERT of many titles: the head "insert into `<table>` (ID,<the saved
+// columns>) values ", then one row per title, joined by commas.
+std::string insertHead(std::string_view table);
+// Appends "(<key>,'<value>',...,'<value>')": the title's row, its key as keyText ("NULL" lets the
+// server choose one).
+void appendInsertRow(std::string& statement, std::string_view keyText, const MediaItem& title,
+                     const AppendValue& appendValue);
+// " on duplicate key update <column>=VALUES(<column>),...": after an INSERT of rows that name
+// their keys, every row whose key is taken gets the saved columns set and keeps the others, as
+// Save's UPDATE leaves it.
+const std::string& updateOnDuplicateKey();
+
 // Whether the copy of a store row joins the lines of the columns that allow it with commas.
 enum class LineFeeds {
   Kept,

@@ -79,10 +79,10 @@ bool borrower::Save() {
   }
 
   return vt::replaceChildRows(
-      db, "delete from `loans` where borrowerid='" + db.escape(ABUniqueID) + "'", loans.size(),
+      db, "delete from `loans` where borrowerid='" + db.escape(ABUniqueID) + "'", "loans",
+      "INSERT INTO `loans` (borrowerid, mediauuid, duedate) VALUES ", loans.size(),
       [&](std::size_t i) {
-        return "INSERT INTO `loans` (borrowerid, mediauuid, duedate) VALUES ('" +
-               db.escape(ABUniqueID) + "','" + db.escape(loans[i].loanMediaID) + "','" +
+        return "('" + db.escape(ABUniqueID) + "','" + db.escape(loans[i].loanMediaID) + "','" +
                db.escape(loans[i].loanDueDate) + "')";
       },
       a_errormessage);

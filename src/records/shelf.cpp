@@ -44,10 +44,11 @@ bool shelf::Save() {
   }
 
   return vt::replaceChildRows(
-      db, "delete from `shelftitles` where shelfuuid='" + db.escape(uuid) + "'", titles.size(),
+      db, "delete from `shelftitles` where shelfuuid='" + db.escape(uuid) + "'", "shelftitles",
+      "INSERT INTO `shelftitles` (shelfid, shelfuuid, titleuuid) VALUES ", titles.size(),
       [&](std::size_t i) {
-        return "INSERT INTO `shelftitles` (shelfid, shelfuuid, titleuuid) VALUES (" +
-               std::to_string(ID) + ",'" + db.escape(uuid) + "','" + db.escape(titles[i]) + "')";
+        return "(" + std::to_string(ID) + ",'" + db.escape(uuid) + "','" + db.escape(titles[i]) +
+               "')";
       },
       a_errormessage);
 }
