@@ -11,6 +11,7 @@
 #include "export/RunGuard.h"
 #include "export/SettingsChecks.h"
 #include "export/StoreQueries.h"
+#include "export/TitleBatch.h"
 #include "export/TitleFromStore.h"
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
@@ -20,23 +21,6 @@
 #include "records/modMain.h"
 
 namespace {
-
-// The title's row, as LoadByUUID finds it. Where the index of the table's keys knows the row,
-// only its key is taken: the phase then sets every column that the save writes, and the
-// columns it never writes stay in the table untouched, so reading the row would change nothing.
-void findRow(MediaItem& item, const vt::TitleKeys& keys) {
-  const vt::TitleKeys::Lookup found = keys.find(item.uuid);
-  switch (found.answer) {
-    case vt::TitleKeys::Answer::Absent:
-      return;
-    case vt::TitleKeys::Answer::Known:
-      item.ID = found.id;
-      return;
-    case vt::TitleKeys::Answer::AskServer:
-      item.LoadByUUID(item.uuid);
-      return;
-  }
-}
 
 // Why the run cannot write into the database while another export may be writing there.
 std::string lockRefusal(const vt::ExportLock& lock) {
@@ -122,31 +106,8 @@ bool DirectExport::exportPhases() {
 void DirectExport::LoadMedia(const std::string& mediaType) {
   ExportPhase phase = titlesPhase(surface_, mediaType, "Status: Processing " + mediaType + "... ");
   phase.storedAs = mediaType + " titles";
-  // Read once the phase has rows; new rows join it as they are inserted.
-  std::optional<TitleKeys> keys;
-  phase.work = [this, &mediaType, &keys](QueryResult& row) {
-    if (!keys) {
-      keys = TitleKeys::read(modMain::mysql(), modMain::mysqlTable);
-    }
-    MediaItem item;
-    item.uuid = row.text("uuid");
-    findRow(item, *keys);
-    const bool isNew = item.ID == 0;
-    store::readTitle(item, row, mediaType, titles::LineFeeds::ToCommas);
-    const bool saved = item.Save();
-    if (saved && isNew) {
-      keys->remember(item.uuid, item.ID);
-    }
-    if (!saved) {
-      if (!askToContinueAfterFailedSave(surface_, item.a_errormessage)) {
-        return false;
-      }
-    } else if (modMain::blExportImages) {
-      item.CopyImage();
-    }
-    surface_.addListRow(item.Title);
-    return true;
-  };
+  TitleBatch batch(surface_, mediaType);
+  phase.batch = &batch;
   runExportPhase(surface_, phase);
 }
 

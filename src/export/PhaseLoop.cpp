@@ -28,21 +28,51 @@ void runExportPhase(ExportSurface& surface, const ExportPhase& phase) {
     transaction.emplace(modMain::mysql(), *phase.storedAs);
   }
   std::int32_t counter = 0;
-  while (!rows->atEnd()) {
+  // One row's turn: its count and progress, its work, its status and the window's events. False
+  // ends the loop: the work said No, or the window was closed during the run.
+  bool closed = false;
+  const auto rowTurn = [&](const std::function<bool()>& work) {
     if (phase.beforeRow) {
       phase.beforeRow();
     }
     ++counter;
     ShowProgress(surface, counter, total);
-    if (!phase.work(*rows)) {
-      break;
+    if (!work()) {
+      return false;
     }
     surface.setStatusCaption(phase.rowText + std::to_string(counter + 1));
     surface.processPendingEvents();
-    if (surface.closeRequestedDuringRun()) {
-      break;
+    closed = surface.closeRequestedDuringRun();
+    return !closed;
+  };
+  if (phase.batch == nullptr) {
+    while (!rows->atEnd() && rowTurn([&] { return phase.work(*rows); })) {
+      rows->moveNext();
     }
-    rows->moveNext();
+  } else {
+    RowBatch& batch = *phase.batch;
+    const auto sendAndReport = [&] {
+      batch.send();
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (!rowTurn([&] { return batch.report(i); })) {
+          batch.keepFirst(closed ? i + 1 : i);
+          return false;
+        }
+      }
+      batch.clear();
+      return true;
+    };
+    bool going = true;
+    while (going && !rows->atEnd()) {
+      if (!batch.accepts(*rows) && batch.size() > 0 && !sendAndReport()) {
+        break;
+      }
+      batch.stage(*rows);
+      rows->moveNext();
+      if (batch.full() || rows->atEnd()) {
+        going = sendAndReport();
+      }
+    }
   }
   if (phase.finish) {
     phase.finish();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +12,31 @@
 namespace vt {
 
 class ExportSurface;
+
+// The rows of a phase that go to MySQL in batches: read from the store into the batch, sent
+// together, then reported one by one in their order, as if each had been saved on its own.
+class RowBatch {
+ public:
+  virtual ~RowBatch() = default;
+
+  // Whether the row may join the rows already staged (one that must see them stored first, or
+  // that would make the batch too large, may not); asked before each row is staged, and the
+  // loop sends the staged rows before it stages a row that may not join them.
+  virtual bool accepts(const QueryResult& row) = 0;
+  // Takes what the row's save needs from the current row of the store.
+  virtual void stage(const QueryResult& row) = 0;
+  virtual bool full() const = 0;
+  virtual std::size_t size() const = 0;
+  // Saves the staged rows: together where it can, otherwise each when it is reported.
+  virtual void send() = 0;
+  // The phase's work on staged row i, after its save: the question when the save failed, and
+  // its list row. False leaves the loop (the user answered No).
+  virtual bool report(std::size_t i) = 0;
+  // The run ends after the first `count` rows: the rows after them must not stay stored.
+  virtual void keepFirst(std::size_t count) = 0;
+  // Forgets the staged rows, once they are reported.
+  virtual void clear() = 0;
+};
 
 // One export phase over the rows of one store query: borrowers and loans, shelves, or the titles
 // of one media type, into MySQL or into the script. Every phase follows the same loop
@@ -31,6 +57,8 @@ struct ExportPhase {
   // The phase's work on the current row. False leaves the loop at once: the row gets no row
   // status, and the phase goes on with its end (the user answered No after a failed save).
   std::function<bool(QueryResult& row)> work;
+  // Or, for a phase whose rows go to MySQL in batches, the batch that does the work.
+  RowBatch* batch = nullptr;
   // After the last row, before the commit and the closing status.
   std::function<void()> finish;
 };

@@ -217,11 +217,11 @@ TEST_F(ConnectionFaultsTest, AServerThatStopsAnsweringFailsTheStatementInsteadOf
     Strings statuses;
   };
   const Case cases[] = {
-      {"Status: Processing Book... 2",
-       {"There was an error saving the item. Lost connection to server during query Do you want "
-        "to continue?"},
+      // Before the phase's titles go to the server: the first title's save fails.
+      {"Status: Processing Books...",
+       {"There was an error saving the item. Server has gone away Do you want to continue?"},
        "The Book titles were not stored: Server has gone away",
-       {"Status: Processing Books...", "Status: Processing Book... 2"}},
+       {"Status: Processing Books..."}},
       {"Status: Processing Book... 4",
        {},
        "The Book titles were not stored: Lost connection to server during query",

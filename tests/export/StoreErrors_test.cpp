@@ -2,7 +2,9 @@
 // with an error that names the file and what is wrong; the phase it stopped commits nothing, and
 // the next run works. A library path that is no regular file is never opened.
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
+#include <algorithm>
 
 #include <memory>
 
@@ -110,7 +112,11 @@ TEST_F(StoreErrorsTest, WhatThePhaseWroteBeforeTheErrorIsRolledBack) {
   VT_REQUIRE_MYSQL();
   StoreBuilder store;
   store.addTitle({.type = "Book", .title = "A first", .uuid = "UUID-A"});
-  store.addTitle({.type = "Book", .title = "B second", .description = "<p>needs the texts</p>"});
+  // Enough titles before the one that cannot be read for some to be saved and shown first.
+  for (int i = 1; i <= 600; ++i) {
+    store.addTitle({.type = "Book", .title = "A then " + std::to_string(1000 + i)});
+  }
+  store.addTitle({.type = "Book", .title = "B last", .description = "<p>needs the texts</p>"});
   store.addTitle({.type = "Movie", .title = "Earlier phase", .uuid = "UUID-M"});
   store.omitTable("ZRICHTEXTCONTAINER");
   useLibrary(store.write(dir / "no-descriptions.sqlite"));
@@ -118,9 +124,12 @@ TEST_F(StoreErrorsTest, WhatThePhaseWroteBeforeTheErrorIsRolledBack) {
 
   const std::string message = failingRun();
   EXPECT_NE(message.find("no such table: ZRICHTEXTCONTAINER"), std::string::npos) << message;
-  EXPECT_EQ(statuses, (Strings{"Status: Processing Movies...", "Status: Processing Movie... 2",
-                               "Status: Movie processing complete!", "Status: Processing Books...",
-                               "Status: Processing Book... 2"}));
+  ASSERT_GT(statuses.size(), 5u);
+  EXPECT_EQ(Strings(statuses.begin(), statuses.begin() + 5),
+            (Strings{"Status: Processing Movies...", "Status: Processing Movie... 2",
+                     "Status: Movie processing complete!", "Status: Processing Books...",
+                     "Status: Processing Book... 2"}));
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "Status: Book processing complete!"), 0);
   // A commit on the run's connection, as a later phase would make, must not bring back what
   // the stopped phase wrote.
   modMain::mysql().Commit();
