@@ -183,7 +183,7 @@ std::string TitleBatch::rowsStatement(const std::vector<Staged*>& titles, bool w
   }
   statement.reserve(bytes);
   const auto appendValue = [this](std::string& text, std::string_view value) {
-    text += db_.escape(value);
+    db_.appendEscaped(text, value);
   };
   bool first = true;
   for (const Staged* staged : titles) {

@@ -4,6 +4,7 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "platform/Text.h"
@@ -231,10 +232,39 @@ const BatchSupport& MySqlConnection::batchSupport() {
   return *batchSupport_;
 }
 
+void MySqlConnection::appendEscaped(std::string& text, std::string_view value) const {
+  if (handle_ == nullptr) {
+    text += escape(value);
+    return;
+  }
+  // The bytes the connection's escape may change. None of them is ever part of a longer
+  // character in utf8mb4, so the runs between them come out unchanged and only these bytes go
+  // through the connection's escape, one at a time: the same text as escaping the whole value,
+  // without running its character checks over long texts.
+  static constexpr auto kMayChange = [] {
+    std::array<bool, 256> bytes{};
+    for (const unsigned char byte : {'\0', '\n', '\r', '\\', '\'', '"', '\032'}) {
+      bytes[byte] = true;
+    }
+    return bytes;
+  }();
+  std::size_t runStart = 0;
+  for (std::size_t at = 0; at < value.size(); ++at) {
+    if (!kMayChange[static_cast<unsigned char>(value[at])]) {
+      continue;
+    }
+    text.append(value, runStart, at - runStart);
+    char escaped[3];
+    text.append(escaped, mysql_real_escape_string(handle_, escaped, &value[at], 1));
+    runStart = at + 1;
+  }
+  text.append(value, runStart, std::string_view::npos);
+}
+
 std::string MySqlConnection::escape(std::string_view value) const {
   if (handle_ != nullptr) {
-    std::string escaped(value.size() * 2 + 1, '\0');
-    escaped.resize(mysql_real_escape_string(handle_, escaped.data(), value.data(), value.size()));
+    std::string escaped;
+    appendEscaped(escaped, value);
     return escaped;
   }
   // Without a connection there is no character set to ask; backslash escapes are what a

@@ -81,6 +81,8 @@ class MySqlConnection {
   // A text value made safe for a single-quoted SQL string literal, in the connection's character
   // set and SQL mode.
   std::string escape(std::string_view value) const;
+  // Appends the value as escape gives it, without a string of its own.
+  void appendEscaped(std::string& text, std::string_view value) const;
   // A name made safe between backquotes: every backquote doubled.
   static std::string escapeName(std::string_view name);
 

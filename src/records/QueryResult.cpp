@@ -7,6 +7,16 @@ namespace vt {
 
 namespace {
 
+std::string smallLetters(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return folded;
+}
+
 std::string_view bareName(std::string_view name) {
   auto dot = name.rfind('.');
   return dot == std::string_view::npos ? name : name.substr(dot + 1);
@@ -15,18 +25,18 @@ std::string_view bareName(std::string_view name) {
 }  // namespace
 
 int QueryResult::columnIndex(std::string_view name) const {
-  const int count = columnCount();
-  for (int i = 0; i < count; ++i) {
-    if (equalsIgnoreCase(columnName(i), name)) {
-      return i;
+  if (indexByName_.empty()) {
+    const int count = columnCount();
+    // A whole name wins over a bare column name that another column has.
+    for (int i = 0; i < count; ++i) {
+      indexByName_.emplace(smallLetters(columnName(i)), i);
+    }
+    for (int i = 0; i < count; ++i) {
+      indexByName_.emplace(smallLetters(bareName(columnName(i))), i);
     }
   }
-  for (int i = 0; i < count; ++i) {
-    if (equalsIgnoreCase(bareName(columnName(i)), name)) {
-      return i;
-    }
-  }
-  return -1;
+  const auto found = indexByName_.find(smallLetters(name));
+  return found == indexByName_.end() ? -1 : found->second;
 }
 
 std::string QueryResult::text(std::string_view name) const {

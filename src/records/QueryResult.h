@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vt {
@@ -35,6 +36,11 @@ class QueryResult {
   // is an AbsentObjectError.
   std::string text(std::string_view name) const;
   std::string textAt(int index1) const;
+
+ private:
+  // Column indexes by name in small letters, made at the first lookup: a phase looks up the
+  // same few names on every row.
+  mutable std::unordered_map<std::string, int> indexByName_;
 };
 
 // A result held whole in memory: MySQL results and derived lists such as a table's columns.

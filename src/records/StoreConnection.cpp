@@ -74,7 +74,8 @@ class StatementLease {
   StatementLease& operator=(const StatementLease&) = delete;
 
   sqlite3_stmt* get() const { return statement_; }
-  const StatementCache& cache() const { return *cache_; }
+  const std::string& text() const { return text_; }
+  const std::shared_ptr<StatementCache>& cache() const { return cache_; }
 
  private:
   std::shared_ptr<StatementCache> cache_;  // keeps the connection open while the result lives
@@ -82,13 +83,23 @@ class StatementLease {
   sqlite3_stmt* statement_;
 };
 
+void bindAll(sqlite3_stmt* statement, const std::vector<std::string>& parameters) {
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    sqlite3_bind_text(statement, static_cast<int>(i + 1), parameters[i].data(),
+                      static_cast<int>(parameters[i].size()), SQLITE_TRANSIENT);
+  }
+}
+
 // Rows are stepped one at a time, so a large store is never held in memory whole. The row
-// count is found by a separate pass over the same statement. Every step either gives a row,
-// ends the rows, or raises the store's error: a damaged page is never the end of the data.
+// count is asked of the store by a statement of its own, which counts without sorting or
+// reading the rows' values. Every step either gives a row, ends the rows, or raises the store's
+// error: a damaged page is never the end of the data.
 class StoreResult final : public QueryResult {
  public:
-  StoreResult(std::shared_ptr<StatementCache> cache, std::string text, sqlite3_stmt* statement)
-      : statement_(std::move(cache), std::move(text), statement) {
+  StoreResult(std::shared_ptr<StatementCache> cache, std::string text, sqlite3_stmt* statement,
+              std::vector<std::string> parameters)
+      : statement_(std::move(cache), std::move(text), statement),
+        parameters_(std::move(parameters)) {
     const int count = sqlite3_column_count(statement_.get());
     for (int i = 0; i < count; ++i) {
       const char* name = sqlite3_column_name(statement_.get(), i);
@@ -109,6 +120,9 @@ class StoreResult final : public QueryResult {
   void moveFirst() override { restart(); }
 
   std::int64_t rowCount() override {
+    if (rowCount_ < 0) {
+      rowCount_ = countedByTheStore();
+    }
     if (rowCount_ < 0) {
       const std::int64_t current = position_;
       const bool wasAtEnd = !hasRow_;
@@ -158,7 +172,7 @@ class StoreResult final : public QueryResult {
     const int status = sqlite3_step(statement_.get());
     hasRow_ = status == SQLITE_ROW;
     if (status != SQLITE_ROW && status != SQLITE_DONE) {
-      throw statement_.cache().readError();
+      throw statement_.cache()->readError();
     }
   }
 
@@ -168,7 +182,25 @@ class StoreResult final : public QueryResult {
     step();
   }
 
+  // The number of rows of the statement, or -1 when the store cannot count them apart.
+  std::int64_t countedByTheStore() const {
+    const std::shared_ptr<StatementCache>& cache = statement_.cache();
+    const std::string text = "SELECT COUNT(*) FROM (" + statement_.text() + ")";
+    sqlite3_stmt* counting = cache->take(text);
+    if (counting == nullptr) {
+      return -1;
+    }
+    const StatementLease lease(cache, text, counting);
+    bindAll(counting, parameters_);
+    const int status = sqlite3_step(counting);
+    if (status != SQLITE_ROW) {
+      throw cache->readError();
+    }
+    return sqlite3_column_int64(counting, 0);
+  }
+
   StatementLease statement_;
+  std::vector<std::string> parameters_;
   std::vector<std::string> columns_;
   bool hasRow_ = false;
   std::int64_t position_ = 0;
@@ -235,12 +267,9 @@ std::shared_ptr<QueryResult> StoreConnection::Select(const std::string& statemen
     errorMessage_ = sqlite3_errmsg(db_->db());
     return nullptr;
   }
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
-    sqlite3_bind_text(prepared, static_cast<int>(i + 1), parameters[i].data(),
-                      static_cast<int>(parameters[i].size()), SQLITE_TRANSIENT);
-  }
+  bindAll(prepared, parameters);
   errorMessage_.clear();
-  return std::make_shared<StoreResult>(db_, statement, prepared);
+  return std::make_shared<StoreResult>(db_, statement, prepared, parameters);
 }
 
 }  // namespace vt

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 #include <errmsg.h>
 
 #include <functional>
@@ -182,6 +185,41 @@ TEST(MySqlConnectionTest, EscapedValuesStoreTheirExactText) {
     EXPECT_EQ(result->text("v"), value);
   }
   EXPECT_EQ(MySqlConnection::escapeName("a`b"), "a``b");
+}
+
+// Long texts mixed of plain runs, the bytes that need escaping and characters of two to four
+// bytes, read back exactly by the server in its default mode and with NO_BACKSLASH_ESCAPES.
+TEST(MySqlConnectionTest, EscapedMixedTextsReadBackExactlyInEverySqlMode) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase db;
+  const std::string pieces[] = {"plain words ",       "'",  "\\",   "\n",       "\r",
+                                std::string(1, '\0'), "\"", "\x1a", "\xC3\xA9", "\xE2\x82\xAC",
+                                "\xF0\x9F\x93\x9A",   "''", "\\'"};
+  std::mt19937 random(20261214);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40; ++i) {
+    std::string text;
+    const int length = static_cast<int>(random() % 200);
+    for (int j = 0; j < length; ++j) {
+      text += pieces[random() % std::size(pieces)];
+    }
+    texts.push_back(text);
+  }
+  for (const char* mode : {"", "NO_BACKSLASH_ESCAPES"}) {
+    SCOPED_TRACE(std::string("sql_mode ") + mode);
+    auto connection = db.connect();
+    connection->Execute(std::string("SET SESSION sql_mode = '") + mode + "'");
+    ASSERT_FALSE(connection->error()) << connection->errorMessage();
+    for (const std::string& text : texts) {
+      std::string statement = "SELECT CAST('";
+      connection->appendEscaped(statement, text);
+      statement += "' AS BINARY) AS v";
+      auto result = connection->Select(statement);
+      ASSERT_TRUE(result) << connection->errorMessage();
+      EXPECT_EQ(result->text("v"), text);
+      EXPECT_EQ(connection->escape(text), statement.substr(13, statement.size() - 30));
+    }
+  }
 }
 
 TEST(MySqlConnectionTest, CommitTellsWhetherTheServerKeptTheWork) {
