@@ -51,27 +51,46 @@ void runExportPhase(ExportSurface& surface, const ExportPhase& phase) {
     }
   } else {
     RowBatch& batch = *phase.batch;
-    const auto sendAndReport = [&] {
-      batch.send();
-      for (std::size_t i = 0; i < batch.size(); ++i) {
+    // Settles before the transaction rolls back, should an error leave the loop.
+    struct Settle {
+      RowBatch& batch;
+      ~Settle() { batch.settle(); }
+    } settle{batch};
+    const auto reportSent = [&] {
+      for (std::size_t i = 0; i < batch.sent(); ++i) {
         if (!rowTurn([&] { return batch.report(i); })) {
           batch.keepFirst(closed ? i + 1 : i);
           return false;
         }
       }
-      batch.clear();
+      batch.reported();
       return true;
     };
+    // Reports the rows sent before, then sends the staged ones.
+    const auto flush = [&] {
+      if (!reportSent()) {
+        return false;
+      }
+      if (batch.staged() > 0) {
+        batch.send();
+      }
+      return true;
+    };
+    const auto drain = [&] { return flush() && flush(); };
     bool going = true;
     while (going && !rows->atEnd()) {
-      if (!batch.accepts(*rows) && batch.size() > 0 && !sendAndReport()) {
+      if (!batch.accepts(*rows) && !drain()) {
+        going = false;
         break;
       }
       batch.stage(*rows);
       rows->moveNext();
-      if (batch.full() || rows->atEnd()) {
-        going = sendAndReport();
+      if (batch.full()) {
+        going = flush();
       }
+    }
+    if (going) {
+      drain();
     }
   }
   if (phase.finish) {

@@ -13,29 +13,37 @@ namespace vt {
 
 class ExportSurface;
 
-// The rows of a phase that go to MySQL in batches: read from the store into the batch, sent
-// together, then reported one by one in their order, as if each had been saved on its own.
+// The rows of a phase that go to MySQL in batches. Rows are read from the store into the
+// staged batch; a full batch is sent, and while the server stores it the next one is read;
+// then the sent rows are reported one by one, in their order, as if each had been saved on its
+// own. So the window shows a row only once its save is known, and the rows stored are the rows
+// shown.
 class RowBatch {
  public:
   virtual ~RowBatch() = default;
 
-  // Whether the row may join the rows already staged (one that must see them stored first, or
-  // that would make the batch too large, may not); asked before each row is staged, and the
-  // loop sends the staged rows before it stages a row that may not join them.
+  // Whether the row may be read now. False when it must wait until every row before it is
+  // stored and reported (it needs their keys, or the server must see them, or it would make
+  // the batch too large): the loop drains the batches first.
   virtual bool accepts(const QueryResult& row) = 0;
   // Takes what the row's save needs from the current row of the store.
   virtual void stage(const QueryResult& row) = 0;
   virtual bool full() const = 0;
-  virtual std::size_t size() const = 0;
-  // Saves the staged rows: together where it can, otherwise each when it is reported.
+  virtual std::size_t staged() const = 0;
+  // Sends the staged rows, which become the sent ones (there are none while rows are sent).
   virtual void send() = 0;
-  // The phase's work on staged row i, after its save: the question when the save failed, and
-  // its list row. False leaves the loop (the user answered No).
+  virtual std::size_t sent() const = 0;
+  // The phase's work on sent row i once its save is known (it waits for the server's answer):
+  // the question when the save failed, and its list row. False leaves the loop (the user
+  // answered No).
   virtual bool report(std::size_t i) = 0;
-  // The run ends after the first `count` rows: the rows after them must not stay stored.
+  // The run ends after the first `count` sent rows: the rows after them must not stay stored.
   virtual void keepFirst(std::size_t count) = 0;
-  // Forgets the staged rows, once they are reported.
-  virtual void clear() = 0;
+  // Forgets the sent rows, once they are reported.
+  virtual void reported() = 0;
+  // Reads the answer of a statement still on its way, so the connection can take the next
+  // (the phase's rollback when an error leaves it). Raises nothing.
+  virtual void settle() noexcept = 0;
 };
 
 // One export phase over the rows of one store query: borrowers and loans, shelves, or the titles

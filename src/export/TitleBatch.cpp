@@ -86,17 +86,22 @@ void TitleBatch::prepare(const QueryResult& row) {
 
 bool TitleBatch::accepts(const QueryResult& row) {
   prepared_.reset();
-  if (staged_.empty()) {
+  if (staged_.empty() && sent_.empty()) {
     return true;
   }
   const std::string uuid = row.text("uuid");
-  // A title that another staged title of the same UUID inserts must find that title's key, and
-  // one that the server is asked about must find the staged titles in the table.
-  if (stagedNewUuids_.count(uuid) > 0 || keys().find(uuid).answer == TitleKeys::Answer::AskServer) {
+  // A title of the same UUID as a new title before it must find that title's key, and one that
+  // the server is asked about must find the titles before it in the table.
+  if (pendingNewUuids_.count(uuid) > 0 ||
+      keys().find(uuid).answer == TitleKeys::Answer::AskServer) {
     return false;
   }
   prepare(row);
-  return stagedBytes_ + prepared_->bytes <= budget_;
+  if (staged_.empty()) {
+    return true;
+  }
+  // A batch holds either new titles or titles that have a row, and stays within its budget.
+  return prepared_->isNew == staged_.front().isNew && stagedBytes_ + prepared_->bytes <= budget_;
 }
 
 void TitleBatch::stage(const QueryResult& row) {
@@ -107,7 +112,7 @@ void TitleBatch::stage(const QueryResult& row) {
   prepared_.reset();
   stagedBytes_ += staged.bytes;
   if (staged.isNew) {
-    stagedNewUuids_.insert(staged.title.uuid);
+    pendingNewUuids_.insert(staged.title.uuid);
   }
 }
 
@@ -116,90 +121,94 @@ bool TitleBatch::full() const {
 }
 
 void TitleBatch::send() {
-  mode_ = staged_.size() > 1 && sendTogether() ? Mode::Sent : Mode::EachOnItsOwn;
-}
-
-bool TitleBatch::sendTogether() {
+  sent_ = std::move(staged_);
+  staged_.clear();
+  stagedBytes_ = 0;
+  sending_ = Sending::EachOnItsOwn;
+  if (sent_.size() < 2) {
+    return;
+  }
   db_.Execute(kSavepoint);
   if (db_.error()) {
-    return false;
+    return;
   }
-  std::vector<Staged*> fresh;
-  std::vector<Staged*> known;
-  for (Staged& staged : staged_) {
+  for (Staged& staged : sent_) {
     staged.title.GetHumanDate();  // as Save does before it writes
-    (staged.isNew ? fresh : known).push_back(&staged);
   }
-  if (!insertNewTitles(fresh) || !updateKnownTitles(known)) {
+  const bool newTitles = sent_.front().isNew;
+  if (newTitles && !consecutiveKeys_) {
+    sending_ = insertEachNewTitle() ? Sending::Stored : Sending::EachOnItsOwn;
+    return;
+  }
+  std::string statement = rowsStatement(0, sent_.size(), !newTitles);
+  if (!newTitles) {
+    statement += titles::updateOnDuplicateKey();
+  }
+  if (db_.StartStatement(statement)) {
+    sending_ = Sending::Underway;
+  } else {
     takeBack();
-    return false;
   }
-  for (const Staged* staged : fresh) {
-    keys().remember(staged->title.uuid, staged->title.ID);
-  }
-  return true;
 }
 
-bool TitleBatch::insertNewTitles(const std::vector<Staged*>& titles) {
-  if (titles.empty()) {
-    return true;
-  }
-  if (!consecutiveKeys_) {
-    // Only a statement of one row tells its key for sure.
-    for (Staged* staged : titles) {
-      db_.Execute(rowsStatement({staged}, false));
-      const std::int32_t key = db_.LastInsertKey();
-      if (failed(db_) || key < 1) {
-        return false;
-      }
-      staged->title.ID = key;
+bool TitleBatch::insertEachNewTitle() {
+  // Only a statement of one row tells its key for sure.
+  for (std::size_t i = 0; i < sent_.size(); ++i) {
+    db_.Execute(rowsStatement(i, i + 1, false));
+    const std::int32_t key = db_.LastInsertKey();
+    if (failed(db_) || key < 1) {
+      takeBack();
+      return false;
     }
-    return true;
-  }
-  db_.Execute(rowsStatement(titles, false));
-  const std::int32_t first = db_.LastInsertKey();
-  if (failed(db_) || first < 1 || db_.affectedRows() != titles.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < titles.size(); ++i) {
-    titles[i]->title.ID = first + static_cast<std::int32_t>(i);
+    sent_[i].title.ID = key;
   }
   return true;
 }
 
-bool TitleBatch::updateKnownTitles(const std::vector<Staged*>& titles) {
-  if (titles.empty()) {
-    return true;
+void TitleBatch::waitForTheServer() {
+  if (sending_ != Sending::Underway) {
+    return;
   }
-  db_.Execute(rowsStatement(titles, true) + titles::updateOnDuplicateKey());
-  return !failed(db_);
+  db_.FinishStatement();
+  const bool newTitles = sent_.front().isNew;
+  const std::int32_t first = newTitles ? db_.LastInsertKey() : 0;
+  if (failed(db_) || (newTitles && (first < 1 || db_.affectedRows() != sent_.size()))) {
+    takeBack();
+    return;
+  }
+  sending_ = Sending::Stored;
+  if (newTitles) {
+    for (std::size_t i = 0; i < sent_.size(); ++i) {
+      sent_[i].title.ID = first + static_cast<std::int32_t>(i);
+      keys().remember(sent_[i].title.uuid, sent_[i].title.ID);
+    }
+  }
 }
 
-std::string TitleBatch::rowsStatement(const std::vector<Staged*>& titles, bool withKeys) const {
+std::string TitleBatch::rowsStatement(std::size_t first, std::size_t end, bool withKeys) const {
   std::string statement = titles::insertHead(table_);
   std::size_t bytes = statement.size();
-  for (const Staged* staged : titles) {
-    bytes += staged->bytes + 16;
+  for (std::size_t i = first; i < end; ++i) {
+    bytes += sent_[i].bytes + 16;
   }
   statement.reserve(bytes);
   const auto appendValue = [this](std::string& text, std::string_view value) {
     db_.appendEscaped(text, value);
   };
-  bool first = true;
-  for (const Staged* staged : titles) {
-    if (!first) {
+  for (std::size_t i = first; i < end; ++i) {
+    if (i > first) {
       statement += ',';
     }
-    first = false;
-    titles::appendInsertRow(statement, withKeys ? std::to_string(staged->title.ID) : "NULL",
-                            staged->title, appendValue);
+    titles::appendInsertRow(statement, withKeys ? std::to_string(sent_[i].title.ID) : "NULL",
+                            sent_[i].title, appendValue);
   }
   return statement;
 }
 
 void TitleBatch::takeBack() {
   db_.Execute(kBackToSavepoint);
-  for (Staged& staged : staged_) {
+  sending_ = Sending::EachOnItsOwn;
+  for (Staged& staged : sent_) {
     staged.title.systemCreated = staged.storeCreated;
     if (staged.isNew) {
       staged.title.ID = 0;
@@ -208,9 +217,10 @@ void TitleBatch::takeBack() {
 }
 
 bool TitleBatch::report(std::size_t i) {
-  Staged& staged = staged_[i];
+  waitForTheServer();
+  Staged& staged = sent_[i];
   bool saved = true;
-  if (mode_ != Mode::Sent) {
+  if (sending_ != Sending::Stored) {
     saved = staged.title.Save();
     if (saved && staged.isNew) {
       keys().remember(staged.title.uuid, staged.title.ID);
@@ -228,17 +238,14 @@ bool TitleBatch::report(std::size_t i) {
 }
 
 void TitleBatch::keepFirst(std::size_t count) {
-  if (mode_ != Mode::Sent || count >= staged_.size()) {
+  if (sending_ != Sending::Stored || count >= sent_.size()) {
     return;
   }
-  // The batch went to the server whole; the titles after the last one reported go again.
+  // The batch went to the server whole; the titles up to the last one reported go again, with
+  // the keys they were given.
   db_.Execute(kBackToSavepoint);
-  std::vector<Staged*> kept;
-  for (std::size_t i = 0; i < count; ++i) {
-    kept.push_back(&staged_[i]);
-  }
-  if (!db_.error() && !kept.empty()) {
-    db_.Execute(rowsStatement(kept, true) + titles::updateOnDuplicateKey());
+  if (!db_.error() && count > 0) {
+    db_.Execute(rowsStatement(0, count, true) + titles::updateOnDuplicateKey());
   }
   if (db_.error()) {
     throw PhaseNotStoredError("The " + mediaType_ +
@@ -246,12 +253,24 @@ void TitleBatch::keepFirst(std::size_t count) {
   }
 }
 
-void TitleBatch::clear() {
-  staged_.clear();
-  stagedNewUuids_.clear();
-  stagedBytes_ = 0;
-  prepared_.reset();
-  mode_ = Mode::Staging;
+void TitleBatch::reported() {
+  for (const Staged& staged : sent_) {
+    if (staged.isNew) {
+      pendingNewUuids_.erase(staged.title.uuid);
+    }
+  }
+  sent_.clear();
+  sending_ = Sending::EachOnItsOwn;
+}
+
+void TitleBatch::settle() noexcept {
+  try {
+    if (sending_ == Sending::Underway) {
+      db_.FinishStatement();
+    }
+  } catch (...) {
+    // The connection is dropped with the run; nothing more can be done with it.
+  }
 }
 
 }  // namespace vt

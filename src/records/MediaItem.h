@@ -16,7 +16,12 @@
 // of records/TitleColumns.h.
 class MediaItem {
  public:
+  MediaItem() = default;
   virtual ~MediaItem() = default;
+  MediaItem(const MediaItem&) = default;
+  MediaItem(MediaItem&&) = default;
+  MediaItem& operator=(const MediaItem&) = default;
+  MediaItem& operator=(MediaItem&&) = default;
 
   std::string ASIN;
   std::string URL;

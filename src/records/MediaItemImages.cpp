@@ -40,7 +40,7 @@ void MediaItem::copyCoverImageTo(const std::string& fileName) const {
   // No image table or no row means no image; a store that cannot be read raises its error
   // instead (StoreReadError), so a damaged page never passes for a title without a cover.
   auto result = store.Select(kCoverImageStatement, {CoverImage});
-  if (!result || result->rowCount() == 0) {
+  if (!result || result->atEnd()) {
     return;
   }
   const std::string bytes = result->text("ZCOMPRESSEDIMAGEDATA");

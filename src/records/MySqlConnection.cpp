@@ -101,6 +101,7 @@ bool MySqlConnection::Connect() {
 
 void MySqlConnection::Close() {
   batchSupport_.reset();
+  underway_ = false;
   if (handle_ != nullptr) {
     mysql_close(handle_);
     handle_ = nullptr;
@@ -137,6 +138,31 @@ void MySqlConnection::Execute(const std::string& statement) {
   }
   recordOutcome();
   // A statement that returns rows through Execute must still be drained.
+  if (mysql_field_count(handle_) > 0) {
+    mysql_free_result(mysql_store_result(handle_));
+  }
+}
+
+bool MySqlConnection::StartStatement(const std::string& statement) {
+  if (handle_ == nullptr) {
+    recordFailure(kNotConnected, "Not connected to the MySQL server");
+    return false;
+  }
+  if (mysql_send_query(handle_, statement.data(), statement.size()) != 0) {
+    recordOutcome();
+    return false;
+  }
+  underway_ = true;
+  return true;
+}
+
+void MySqlConnection::FinishStatement() {
+  if (!underway_ || handle_ == nullptr) {
+    return;
+  }
+  underway_ = false;
+  mysql_read_query_result(handle_);
+  recordOutcome();
   if (mysql_field_count(handle_) > 0) {
     mysql_free_result(mysql_store_result(handle_));
   }

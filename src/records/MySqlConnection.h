@@ -57,6 +57,14 @@ class MySqlConnection {
   // results that grow with the library). False when the statement fails.
   using RowVisitor = std::function<void(const std::vector<std::optional<std::string_view>>& row)>;
   bool ForEachRow(const std::string& statement, const RowVisitor& visit);
+  // Sends a statement without waiting for the server's answer, so the program can go on with
+  // other work while the server runs it; FinishStatement() reads the answer and sets the error
+  // state as Execute does. Nothing else may be sent in between. False when it could not be sent.
+  bool StartStatement(const std::string& statement);
+  void FinishStatement();
+  // Whether a statement sent by StartStatement still waits for its answer to be read.
+  bool statementUnderway() const { return underway_; }
+
   // One row per column of the table, in the table's order, in a field named "ColumnName";
   // nothing when the table cannot be described.
   std::shared_ptr<QueryResult> FieldSchema(const std::string& table);
@@ -94,6 +102,7 @@ class MySqlConnection {
   void recordFailure(int code, std::string message);
 
   MYSQL* handle_ = nullptr;
+  bool underway_ = false;
   std::optional<BatchSupport> batchSupport_;
   bool error_ = false;
   int errorCode_ = 0;
