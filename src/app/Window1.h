@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "export/ExportSurface.h"
 #include "platform/Errors.h"
+
+class QGroupBox;
+class QProgressBar;
+class QTreeWidget;
 
 namespace vt {
 class Dialogs;
@@ -153,6 +158,12 @@ class Window1 : public QMainWindow, public vt::ExportSurface {
   std::shared_ptr<vt::TallyingDialogs> dialogs_;
 
  private:
+  // The controls a run updates on every row, found by name at their first use and again
+  // whenever one has gone.
+  mutable QPointer<QGroupBox> statusBox_;
+  mutable QPointer<QProgressBar> progressBar_;
+  mutable QPointer<QTreeWidget> list_;
+
   bool lastExportSucceeded_ = true;
   bool runInProgress_ = false;
   bool closeRequestedDuringRun_ = false;

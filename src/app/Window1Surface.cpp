@@ -23,25 +23,34 @@ void enableRunCommands(Window1& window, bool enabled) {
   }
 }
 
+// The control of that name, as found at its first use and kept while it lives.
+template <class Control>
+Control& remembered(QPointer<Control>& slot, const Window1& window, const char* name) {
+  if (!slot) {
+    slot = &window.control<Control>(name);
+  }
+  return *slot;
+}
+
 }  // namespace
 
 void Window1::setStatusCaption(const std::string& text) {
   const QString caption = QString::fromStdString(text);
-  control<QGroupBox>("gbStatus").setTitle(caption);
+  remembered(statusBox_, *this, "gbStatus").setTitle(caption);
   Q_EMIT statusShown(caption);
 }
 
 void Window1::setProgressValue(std::int32_t percent) {
-  control<QProgressBar>("pBar").setValue(percent);
+  remembered(progressBar_, *this, "pBar").setValue(percent);
 }
 
 void Window1::clearListRows() {
-  control<QTreeWidget>("ListBox1").clear();
+  remembered(list_, *this, "ListBox1").clear();
 }
 
 void Window1::addListRow(const std::string& text) {
-  auto& list = control<QTreeWidget>("ListBox1");
-  list.addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromStdString(text)}));
+  remembered(list_, *this, "ListBox1")
+      .addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromStdString(text)}));
 }
 
 void Window1::processPendingEvents() {

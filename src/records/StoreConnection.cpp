@@ -182,10 +182,18 @@ class StoreResult final : public QueryResult {
     step();
   }
 
-  // The number of rows of the statement, or -1 when the store cannot count them apart.
+  // The number of rows of the statement, or -1 when the store cannot count them apart. The
+  // order of the rows does not change their number, so a closing ORDER BY of a plain column is
+  // left out and the store counts without sorting.
   std::int64_t countedByTheStore() const {
     const std::shared_ptr<StatementCache>& cache = statement_.cache();
-    const std::string text = "SELECT COUNT(*) FROM (" + statement_.text() + ")";
+    std::string_view counted = statement_.text();
+    const std::size_t orderBy = counted.rfind(" ORDER BY ");
+    if (orderBy != std::string_view::npos &&
+        counted.find_first_of("?)'", orderBy) == std::string_view::npos) {
+      counted = counted.substr(0, orderBy);
+    }
+    const std::string text = "SELECT COUNT(*) FROM (" + std::string(counted) + ")";
     sqlite3_stmt* counting = cache->take(text);
     if (counting == nullptr) {
       return -1;
