@@ -66,17 +66,18 @@ void runExportPhase(ExportSurface& surface, const ExportPhase& phase) {
       batch.reported();
       return true;
     };
-    // Reports the rows sent before, then sends the staged ones.
     const auto flush = [&] {
-      if (!reportSent()) {
-        return false;
-      }
-      if (batch.staged() > 0) {
-        batch.send();
+      batch.send();
+      return reportSent();
+    };
+    const auto drain = [&] {
+      while (batch.pending()) {
+        if (!flush()) {
+          return false;
+        }
       }
       return true;
     };
-    const auto drain = [&] { return flush() && flush(); };
     bool going = true;
     while (going && !rows->atEnd()) {
       if (!batch.accepts(*rows) && !drain()) {

@@ -14,10 +14,10 @@ namespace vt {
 class ExportSurface;
 
 // The rows of a phase that go to MySQL in batches. Rows are read from the store into the
-// staged batch; a full batch is sent, and while the server stores it the next one is read;
-// then the sent rows are reported one by one, in their order, as if each had been saved on its
-// own. So the window shows a row only once its save is known, and the rows stored are the rows
-// shown.
+// staged batch; a full batch is sent, and while the server stores it the rows of the batch before
+// are reported and the next batch is read. Rows are reported one by one, in their order, once
+// their save is known, as if each had been saved on its own; so the rows stored are the rows the
+// window shows.
 class RowBatch {
  public:
   virtual ~RowBatch() = default;
@@ -29,20 +29,24 @@ class RowBatch {
   // Takes what the row's save needs from the current row of the store.
   virtual void stage(const QueryResult& row) = 0;
   virtual bool full() const = 0;
-  virtual std::size_t staged() const = 0;
-  // Sends the staged rows, which become the sent ones (there are none while rows are sent).
+  // Moves the batches on: the batch on its way gets its answer and becomes the one to report,
+  // and the staged rows go to the server (or wait, when the rows to report need the
+  // connection for saves of their own).
   virtual void send() = 0;
+  // The rows to report now.
   virtual std::size_t sent() const = 0;
-  // The phase's work on sent row i once its save is known (it waits for the server's answer):
-  // the question when the save failed, and its list row. False leaves the loop (the user
-  // answered No).
+  // The phase's work on row i of the rows to report: the question when its save failed, and its
+  // list row. False leaves the loop (the user answered No).
   virtual bool report(std::size_t i) = 0;
-  // The run ends after the first `count` sent rows: the rows after them must not stay stored.
+  // The run ends after the first `count` rows to report: every row after them must not stay
+  // stored, also of a batch on its way.
   virtual void keepFirst(std::size_t count) = 0;
-  // Forgets the sent rows, once they are reported.
+  // Forgets the rows to report, once they are reported.
   virtual void reported() = 0;
+  // Whether any row is staged, on its way or waits to be reported.
+  virtual bool pending() const = 0;
   // Reads the answer of a statement still on its way, so the connection can take the next
-  // (the phase's rollback when an error leaves it). Raises nothing.
+  // (the phase's rollback when an error leaves the loop). Raises nothing.
   virtual void settle() noexcept = 0;
 };
 

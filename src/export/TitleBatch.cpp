@@ -86,7 +86,7 @@ void TitleBatch::prepare(const QueryResult& row) {
 
 bool TitleBatch::accepts(const QueryResult& row) {
   prepared_.reset();
-  if (staged_.empty() && sent_.empty()) {
+  if (!pending()) {
     return true;
   }
   const std::string uuid = row.text("uuid");
@@ -121,75 +121,101 @@ bool TitleBatch::full() const {
 }
 
 void TitleBatch::send() {
-  sent_ = std::move(staged_);
+  if (underway_) {
+    waitForTheAnswer(*underway_);
+    ready_ = std::move(underway_);
+    underway_.reset();
+  }
+  if (staged_.empty()) {
+    return;
+  }
+  Batch batch;
+  batch.titles = std::move(staged_);
   staged_.clear();
   stagedBytes_ = 0;
-  sending_ = Sending::EachOnItsOwn;
-  if (sent_.size() < 2) {
+  // Titles saved one by one as they are reported need the connection to themselves.
+  if (ready_ && ready_->sending == Sending::EachOnItsOwn) {
+    waiting_ = std::move(batch);
     return;
   }
-  db_.Execute(kSavepoint);
+  startSending(batch);
+  underway_ = std::move(batch);
+}
+
+void TitleBatch::startSending(Batch& batch) {
+  batch.sending = Sending::EachOnItsOwn;
+  if (batch.titles.size() < 2) {
+    return;
+  }
+  // Two savepoints in turn: the batch being reported keeps its own while the next one is sent.
+  batch.savepoint = nextSavepointIsA_ ? "vellumtide_batch_a" : "vellumtide_batch_b";
+  nextSavepointIsA_ = !nextSavepointIsA_;
+  db_.Execute(std::string("SAVEPOINT ") + batch.savepoint);
   if (db_.error()) {
+    batch.savepoint = nullptr;
     return;
   }
-  for (Staged& staged : sent_) {
+  for (Staged& staged : batch.titles) {
     staged.title.GetHumanDate();  // as Save does before it writes
   }
-  const bool newTitles = sent_.front().isNew;
+  const bool newTitles = batch.titles.front().isNew;
   if (newTitles && !consecutiveKeys_) {
-    sending_ = insertEachNewTitle() ? Sending::Stored : Sending::EachOnItsOwn;
+    batch.sending = insertEachNewTitle(batch) ? Sending::Stored : Sending::EachOnItsOwn;
     return;
   }
-  std::string statement = rowsStatement(0, sent_.size(), !newTitles);
+  std::string statement = rowsStatement(batch, 0, batch.titles.size(), !newTitles);
   if (!newTitles) {
     statement += titles::updateOnDuplicateKey();
   }
   if (db_.StartStatement(statement)) {
-    sending_ = Sending::Underway;
+    batch.sending = Sending::Underway;
   } else {
-    takeBack();
+    takeBack(batch);
   }
 }
 
-bool TitleBatch::insertEachNewTitle() {
+bool TitleBatch::insertEachNewTitle(Batch& batch) {
   // Only a statement of one row tells its key for sure.
-  for (std::size_t i = 0; i < sent_.size(); ++i) {
-    db_.Execute(rowsStatement(i, i + 1, false));
+  for (std::size_t i = 0; i < batch.titles.size(); ++i) {
+    db_.Execute(rowsStatement(batch, i, i + 1, false));
     const std::int32_t key = db_.LastInsertKey();
     if (failed(db_) || key < 1) {
-      takeBack();
+      takeBack(batch);
       return false;
     }
-    sent_[i].title.ID = key;
+    batch.titles[i].title.ID = key;
+    keys().remember(batch.titles[i].title.uuid, key);
   }
   return true;
 }
 
-void TitleBatch::waitForTheServer() {
-  if (sending_ != Sending::Underway) {
+void TitleBatch::waitForTheAnswer(Batch& batch) {
+  if (batch.sending != Sending::Underway) {
     return;
   }
   db_.FinishStatement();
-  const bool newTitles = sent_.front().isNew;
+  const bool newTitles = batch.titles.front().isNew;
   const std::int32_t first = newTitles ? db_.LastInsertKey() : 0;
-  if (failed(db_) || (newTitles && (first < 1 || db_.affectedRows() != sent_.size()))) {
-    takeBack();
+  if (failed(db_) || (newTitles && (first < 1 || db_.affectedRows() != batch.titles.size()))) {
+    takeBack(batch);
     return;
   }
-  sending_ = Sending::Stored;
+  batch.sending = Sending::Stored;
   if (newTitles) {
-    for (std::size_t i = 0; i < sent_.size(); ++i) {
-      sent_[i].title.ID = first + static_cast<std::int32_t>(i);
-      keys().remember(sent_[i].title.uuid, sent_[i].title.ID);
+    for (std::size_t i = 0; i < batch.titles.size(); ++i) {
+      Staged& staged = batch.titles[i];
+      staged.title.ID = first + static_cast<std::int32_t>(i);
+      keys().remember(staged.title.uuid, staged.title.ID);
     }
   }
 }
 
-std::string TitleBatch::rowsStatement(std::size_t first, std::size_t end, bool withKeys) const {
+std::string TitleBatch::rowsStatement(const Batch& batch, std::size_t first, std::size_t end,
+                                      bool withKeys) const {
   std::string statement = titles::insertHead(table_);
   std::size_t bytes = statement.size();
   for (std::size_t i = first; i < end; ++i) {
-    bytes += sent_[i].bytes + 16;
+    bytes += batch.titles[i].bytes + 16;
   }
   statement.reserve(bytes);
   const auto appendValue = [this](std::string& text, std::string_view value) {
@@ -199,16 +225,19 @@ std::string TitleBatch::rowsStatement(std::size_t first, std::size_t end, bool w
     if (i > first) {
       statement += ',';
     }
-    titles::appendInsertRow(statement, withKeys ? std::to_string(sent_[i].title.ID) : "NULL",
-                            sent_[i].title, appendValue);
+    const MediaItem& title = batch.titles[i].title;
+    titles::appendInsertRow(statement, withKeys ? std::to_string(title.ID) : "NULL", title,
+                            appendValue);
   }
   return statement;
 }
 
-void TitleBatch::takeBack() {
-  db_.Execute(kBackToSavepoint);
-  sending_ = Sending::EachOnItsOwn;
-  for (Staged& staged : sent_) {
+void TitleBatch::takeBack(Batch& batch) {
+  if (batch.savepoint != nullptr) {
+    db_.Execute(std::string("ROLLBACK TO SAVEPOINT ") + batch.savepoint);
+  }
+  batch.sending = Sending::EachOnItsOwn;
+  for (Staged& staged : batch.titles) {
     staged.title.systemCreated = staged.storeCreated;
     if (staged.isNew) {
       staged.title.ID = 0;
@@ -217,10 +246,9 @@ void TitleBatch::takeBack() {
 }
 
 bool TitleBatch::report(std::size_t i) {
-  waitForTheServer();
-  Staged& staged = sent_[i];
+  Staged& staged = ready_->titles[i];
   bool saved = true;
-  if (sending_ != Sending::Stored) {
+  if (ready_->sending != Sending::Stored) {
     saved = staged.title.Save();
     if (saved && staged.isNew) {
       keys().remember(staged.title.uuid, staged.title.ID);
@@ -238,35 +266,52 @@ bool TitleBatch::report(std::size_t i) {
 }
 
 void TitleBatch::keepFirst(std::size_t count) {
-  if (sending_ != Sending::Stored || count >= sent_.size()) {
+  // The batch on its way, and the titles read after it, go no further.
+  settle();
+  waiting_.reset();
+  if (!ready_ || ready_->sending != Sending::Stored) {
+    // Titles saved one by one: none after the last one reported was saved; a batch on its way
+    // cannot follow such a batch.
     return;
   }
-  // The batch went to the server whole; the titles up to the last one reported go again, with
-  // the keys they were given.
-  db_.Execute(kBackToSavepoint);
+  // The titles after the last one reported go back, and so does the batch sent after them;
+  // the ones reported go again, with the keys they were given.
+  db_.Execute(std::string("ROLLBACK TO SAVEPOINT ") + ready_->savepoint);
   if (!db_.error() && count > 0) {
-    db_.Execute(rowsStatement(0, count, true) + titles::updateOnDuplicateKey());
+    db_.Execute(rowsStatement(*ready_, 0, count, true) + titles::updateOnDuplicateKey());
   }
   if (db_.error()) {
     throw PhaseNotStoredError("The " + mediaType_ +
                               " titles were not stored: " + db_.errorMessage());
   }
+  underway_.reset();
 }
 
 void TitleBatch::reported() {
-  for (const Staged& staged : sent_) {
-    if (staged.isNew) {
-      pendingNewUuids_.erase(staged.title.uuid);
+  if (ready_) {
+    for (const Staged& staged : ready_->titles) {
+      if (staged.isNew) {
+        pendingNewUuids_.erase(staged.title.uuid);
+      }
     }
+    ready_.reset();
   }
-  sent_.clear();
-  sending_ = Sending::EachOnItsOwn;
+  if (waiting_) {
+    startSending(*waiting_);
+    underway_ = std::move(waiting_);
+    waiting_.reset();
+  }
+}
+
+bool TitleBatch::pending() const {
+  return !staged_.empty() || underway_ || ready_ || waiting_;
 }
 
 void TitleBatch::settle() noexcept {
   try {
-    if (sending_ == Sending::Underway) {
+    if (underway_ && underway_->sending == Sending::Underway) {
       db_.FinishStatement();
+      underway_->sending = Sending::EachOnItsOwn;
     }
   } catch (...) {
     // The connection is dropped with the run; nothing more can be done with it.

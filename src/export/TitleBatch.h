@@ -19,10 +19,12 @@ class MySqlConnection;
 // The titles of Export to DB's titles phase, sent to MySQL in batches: new titles as one
 // multi-row INSERT (each key follows from the first where the server hands out consecutive keys,
 // otherwise one INSERT each), titles that have a row as one INSERT of their keys that updates
-// those rows as Save's UPDATE would. A batch that the server refuses is taken back and each of its
-// titles saved on its own when it is reported, so the failing title is found and asked about and
-// the titles after a No are never written. Where the titles table takes no batches (an engine
-// without transactions) every title is a batch of one, saved as it is reported.
+// those rows as Save's UPDATE would. While the server stores one batch, the titles of the batch
+// before are reported and the next batch is read. A batch that the server refuses is taken back
+// (to the savepoint set before it) and each of its titles saved on its own when it is reported,
+// so the failing title is found and asked about and the titles after a No are never written.
+// Where the titles table takes no batches (an engine without transactions) every title is a
+// batch of one, saved as it is reported.
 class TitleBatch final : public RowBatch {
  public:
   TitleBatch(ExportSurface& surface, std::string mediaType);
@@ -30,12 +32,12 @@ class TitleBatch final : public RowBatch {
   bool accepts(const QueryResult& row) override;
   void stage(const QueryResult& row) override;
   bool full() const override;
-  std::size_t staged() const override { return staged_.size(); }
   void send() override;
-  std::size_t sent() const override { return sent_.size(); }
+  std::size_t sent() const override { return ready_ ? ready_->titles.size() : 0; }
   bool report(std::size_t i) override;
   void keepFirst(std::size_t count) override;
   void reported() override;
+  bool pending() const override;
   void settle() noexcept override;
 
  private:
@@ -50,14 +52,21 @@ class TitleBatch final : public RowBatch {
     Stored,        // every title of the batch is stored and has its key
     EachOnItsOwn,  // each title is saved when it is reported
   };
+  struct Batch {
+    std::vector<Staged> titles;
+    Sending sending = Sending::EachOnItsOwn;
+    const char* savepoint = nullptr;  // set on the server just before the batch went
+  };
 
   TitleKeys& keys();
   void prepare(const QueryResult& row);
-  void waitForTheServer();
-  bool insertEachNewTitle();
-  // An INSERT of the sent titles first to end, their keys named or left to the server.
-  std::string rowsStatement(std::size_t first, std::size_t end, bool withKeys) const;
-  void takeBack();
+  void startSending(Batch& batch);
+  void waitForTheAnswer(Batch& batch);
+  bool insertEachNewTitle(Batch& batch);
+  // An INSERT of titles first to end of the batch, their keys named or left to the server.
+  std::string rowsStatement(const Batch& batch, std::size_t first, std::size_t end,
+                            bool withKeys) const;
+  void takeBack(Batch& batch);
 
   ExportSurface& surface_;
   MySqlConnection& db_;
@@ -71,8 +80,10 @@ class TitleBatch final : public RowBatch {
   std::optional<Staged> prepared_;  // the row that accepts() looked at, ready for stage()
   std::vector<Staged> staged_;
   std::size_t stagedBytes_ = 0;
-  std::vector<Staged> sent_;
-  Sending sending_ = Sending::EachOnItsOwn;
+  std::optional<Batch> underway_;  // sent, its answer not read yet
+  std::optional<Batch> ready_;     // answered (or to be saved title by title), being reported
+  std::optional<Batch> waiting_;   // staged titles held back while ready_ needs the connection
+  bool nextSavepointIsA_ = true;
   // The new titles read and not yet reported: a later title of the same UUID must find the key
   // the first one gets.
   std::unordered_set<std::string> pendingNewUuids_;
