@@ -17,9 +17,10 @@
 # is taken at N and 2N. It prints the times, the table of figures and goals, and where (a), (b),
 # (c) and the remote (a) spend their time.
 #
-# A run at the default N takes about 7 minutes with an engine that sends one row per round trip,
-# 5 of them in the remote runs (each round trip there costs over 2 ms); `bench/run.sh 10000 2000`
-# takes about 2 minutes, `bench/run.sh 2000` about 1.5.
+# How long it takes (8 cores, a busy machine, an engine that sends one row per round trip): about
+# 6 minutes at the default N, 5 of them in the remote runs, where each round trip of the client
+# costs over 2 ms (the remote replay alone takes 2.5 minutes, whatever the engine);
+# `bench/run.sh 10000 2000` about 2 minutes, `bench/run.sh 2000` about 1.5.
 #
 # The server, the proxy, any run still going and the temporary folder go at the end, whatever
 # ends the script (short of SIGKILL, after which the proxy still ends with the script).
@@ -32,7 +33,7 @@ n=${1:-10000}
 remote_n=${2:-$n}
 case "$n" in '' | *[!0-9]* | 0) usage ;; esac
 case "$remote_n" in '' | *[!0-9]*) usage ;; esac
-build=build-bench
+build="build-bench"
 began=$SECONDS
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vt-bench.XXXXXX")
