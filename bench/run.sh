@@ -1,57 +1,104 @@
 #!/usr/bin/env bash
-# Benchmark of the two exports: bench/run.sh [N]   (N titles, default 10000)
+# Benchmark of the two exports: bench/run.sh [N [REMOTE_N]]
+#   N         titles in the store (default 10000)
+#   REMOTE_N  titles for the remote runs (default N; 0 leaves them out)
 #
 # Builds the tools in a release build (build-bench/), starts a private MariaDB server, writes a
 # synthetic store of N titles (and one of 2N), and times
 #   (a) a first Export to DB into an empty database,
 #   (b) a second Export to DB of the same store,
 #   (c) Make Script,
-#   (d) the mariadb client replaying that script into an empty database;
-# each three times after an untimed warm-up export, then prints the medians, the ratios a/d and
-# b/d and the peak memory of (a) at N and 2N. The server is stopped at the end whatever happens.
+#   (d) the mariadb client replaying that script into an empty database,
+#   the floor: the mariadb client sending all titles of that script as one multi-row INSERT into
+#       an empty titles table (the same rows the export writes);
+# then, as against a server across a network, (a) and (d) once more on a store of REMOTE_N titles
+# through a proxy (vt_bench_delay_proxy) that delays every chunk by 1 ms in each direction.
+# Each figure is the median of three runs after an untimed warm-up export; the peak memory of (a)
+# is taken at N and 2N. It prints the times, the table of figures and goals, and where (a), (b),
+# (c) and the remote (a) spend their time.
+#
+# How long it takes (8 cores, a busy machine, an engine that sends one row per round trip): about
+# 6 minutes at the default N, 5 of them in the remote runs, where each round trip of the client
+# costs over 2 ms (the remote replay alone takes 2.5 minutes, whatever the engine);
+# `bench/run.sh 10000 2000` about 2 minutes, `bench/run.sh 2000` about 1.5.
+#
+# The server, the proxy, any run still going and the temporary folder go at the end, whatever
+# ends the script (short of SIGKILL, after which the proxy still ends with the script).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() { echo "usage: bench/run.sh [N [REMOTE_N]]" >&2; exit 2; }
+[ $# -le 2 ] || usage
 n=${1:-10000}
-case "$n" in ''|*[!0-9]*) echo "usage: bench/run.sh [N]" >&2; exit 2 ;; esac
-build=build-bench
-
-build_log=$(mktemp "${TMPDIR:-/tmp}/vt-bench-build.XXXXXX")
-if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLUMTIDE_BUILD_TESTS=ON \
-         -DVELLUMTIDE_BUILD_BENCH=ON -DVELLUMTIDE_SANITIZE=OFF &&
-       cmake --build "$build" -j"$(nproc)" --target vt_bench_store vt_bench_driver; } \
-     >"$build_log" 2>&1; then
-  cat "$build_log" >&2; rm -f "$build_log"; exit 1
-fi
-rm -f "$build_log"
+remote_n=${2:-$n}
+case "$n" in '' | *[!0-9]* | 0) usage ;; esac
+case "$remote_n" in '' | *[!0-9]*) usage ;; esac
+build="build-bench"
+began=$SECONDS
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vt-bench.XXXXXX")
-server_dir=""
+child_pid=""
+proxy_pid=""
 cleanup() {
-  if [ -n "$server_dir" ]; then tests/mysql_test_server.sh stop "$server_dir" || true; fi
+  if [ -n "$child_pid" ]; then kill "$child_pid" 2>/dev/null || true; wait "$child_pid" 2>/dev/null || true; fi
+  if [ -n "$proxy_pid" ]; then kill "$proxy_pid" 2>/dev/null || true; wait "$proxy_pid" 2>/dev/null || true; fi
+  # The server lives in the work folder, so that it is found even when the script ends while the
+  # server starts.
+  local dir
+  for dir in "$work"/vt-mysql.*; do
+    if [ -d "$dir" ]; then TMPDIR="$work" tests/mysql_test_server.sh stop "$dir" || true; fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
-server=$(tests/mysql_test_server.sh start)
-eval "$server"
-server_dir=$VT_TEST_MYSQL_DIR
-# The client reads the password from a private option file, not from its command line.
-umask 077
-printf '[client]\nhost=%s\nport=%s\nuser=%s\npassword=%s\n' "$VT_TEST_MYSQL_HOST" \
-  "$VT_TEST_MYSQL_PORT" "$VT_TEST_MYSQL_USER" "$VT_TEST_MYSQL_PASSWORD" >"$work/client.cnf"
-client() { mariadb --defaults-file="$work/client.cnf" "$@"; }
+# Runs a command in the background and waits for it, so that a signal reaches the traps at once
+# and the cleanup can end the command. It reads the caller's standard input (a command put in the
+# background would read an empty file otherwise).
+run_child() {
+  "$@" <&0 &
+  child_pid=$!
+  local status=0
+  wait "$child_pid" || status=$?
+  child_pid=""
+  return "$status"
+}
 
+scripts/install-deps.sh
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLUMTIDE_BUILD_TESTS=ON \
+         -DVELLUMTIDE_BUILD_BENCH=ON -DVELLUMTIDE_SANITIZE=OFF &&
+       cmake --build "$build" -j"$(nproc)" \
+         --target vt_bench_store vt_bench_driver vt_bench_delay_proxy; } \
+     >"$work/build.log" 2>&1; then
+  cat "$work/build.log" >&2; exit 1
+fi
 store="$build/bench/vt_bench_store"
 driver="$build/bench/vt_bench_driver"
+proxy="$build/bench/vt_bench_delay_proxy"
+
+server=$(TMPDIR="$work" tests/mysql_test_server.sh start)
+eval "$server"
+# The client reads the password from a private option file, not from its command line.
+umask 077
+client_options() {
+  printf '[client]\nprotocol=TCP\nhost=%s\nport=%s\nuser=%s\npassword=%s\n' \
+    "$VT_TEST_MYSQL_HOST" "$1" "$VT_TEST_MYSQL_USER" "$VT_TEST_MYSQL_PASSWORD"
+}
+client_options "$VT_TEST_MYSQL_PORT" >"$work/client.cnf"
+client=(mariadb --defaults-file="$work/client.cnf")
+
 "$store" "$work/library.sqlite" "$n" >/dev/null
 "$store" "$work/library2.sqlite" "$((2 * n))" >/dev/null
 
-# Runs the driver; its summary line goes to $work/<name>.out, its messages to <name>.err.
+# Runs the driver against the server at a port; its summary line goes to $work/<name>.out, its
+# messages to <name>.err.
 run_driver() {
-  local name=$1; shift
-  if ! "$driver" "$@" >"$work/$name.out" 2>"$work/$name.err"; then
+  local port=$1 name=$2; shift 2
+  if ! run_child env VT_TEST_MYSQL_PORT="$port" "$driver" "$@" >"$work/$name.out" \
+       2>"$work/$name.err"; then
     echo "bench: $name failed:" >&2; cat "$work/$name.err" >&2; exit 1
   fi
   if grep -q '^message: ' "$work/$name.err"; then
@@ -60,51 +107,197 @@ run_driver() {
 }
 field() { sed -n "s/.*$2=\([^ ]*\).*/\1/p" "$work/$1.out"; }
 
+# Runs a client on a file of statements; its wall time, in seconds, goes to $elapsed.
+elapsed=""
+replay() {
+  local file=$1; shift
+  local start end
+  start=$(date +%s.%N)
+  if ! run_child "$@" <"$file" >/dev/null 2>"$work/client.err"; then
+    echo "bench: the mariadb client failed on $file:" >&2; cat "$work/client.err" >&2; exit 1
+  fi
+  end=$(date +%s.%N)
+  elapsed=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')
+}
+count_titles() { "${client[@]}" -N -e "SELECT COUNT(*) FROM \`$1\`.titles"; }
+median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+
 # A fresh server pays for its first writes (tablespaces, buffer pool); an untimed export first
 # gives every timed run the same warm server.
-run_driver warm export --store "$work/library.sqlite" --db bench_warm
-client -e "DROP DATABASE bench_warm"
+run_driver "$VT_TEST_MYSQL_PORT" warm export --store "$work/library.sqlite" --db bench_warm
+"${client[@]}" -e "DROP DATABASE bench_warm"
 
 # Each run three times; the median counts, since a shared machine's timings vary.
-median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
 as=(); bs=(); cs=(); ds=()
 for rep in 1 2 3; do
   mkdir -p "$work/images-a$rep" "$work/images-c$rep"
-  run_driver "a$rep" export --store "$work/library.sqlite" --db "bench_a$rep" \
-    --images "$work/images-a$rep"
-  run_driver "b$rep" export --store "$work/library.sqlite" --db "bench_a$rep" \
-    --images "$work/images-a$rep"
-  run_driver "c$rep" script --store "$work/library.sqlite" --db bench_d \
+  run_driver "$VT_TEST_MYSQL_PORT" "a$rep" export --store "$work/library.sqlite" \
+    --db "bench_a$rep" --images "$work/images-a$rep"
+  run_driver "$VT_TEST_MYSQL_PORT" "b$rep" export --store "$work/library.sqlite" \
+    --db "bench_a$rep" --images "$work/images-a$rep"
+  run_driver "$VT_TEST_MYSQL_PORT" "c$rep" script --store "$work/library.sqlite" --db bench_d \
     --images "$work/images-c$rep" --script "$work/script.sql"
-  client -e "DROP DATABASE IF EXISTS bench_d"
-  start=$(date +%s.%N)
-  client <"$work/script.sql"
-  end=$(date +%s.%N)
+  "${client[@]}" -e "DROP DATABASE IF EXISTS bench_d"
+  replay "$work/script.sql" "${client[@]}"
   as+=("$(field "a$rep" seconds)"); bs+=("$(field "b$rep" seconds)")
-  cs+=("$(field "c$rep" seconds)")
-  ds+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')")
+  cs+=("$(field "c$rep" seconds)"); ds+=("$elapsed")
 done
+titles_a=$(count_titles bench_a1)
+titles_d=$(count_titles bench_d)
 mkdir -p "$work/images-a2"
-run_driver a2 export --store "$work/library2.sqlite" --db bench_a2 --images "$work/images-a2"
+run_driver "$VT_TEST_MYSQL_PORT" a2 export --store "$work/library2.sqlite" --db bench_a2 \
+  --images "$work/images-a2"
+
+# The floor: the script's session settings, its database and titles table (renamed to
+# bench_floor), and all its titles rows as one INSERT.
+floor_script() {
+  awk '
+    tolower($0) ~ /^insert into `titles` / {
+      at = index(tolower($0), ") values (")
+      row = substr($0, at + 9)
+      sub(/;[ \t\r]*$/, "", row)
+      if (rows++ == 0) printf "%s\n%s", substr($0, 1, at + 8), row
+      else printf ",\n%s", row
+      next
+    }
+    rows == 0 && /^(SET |USE |CREATE DATABASE |CREATE TABLE [^(]*`titles`)/ {
+      gsub(/`bench_d`/, "`bench_floor`")
+      print
+    }
+    END { if (rows == 0) exit 1; print ";" }
+  ' "$1"
+}
+if ! floor_script "$work/script.sql" >"$work/floor.sql"; then
+  echo "bench: no titles rows found in the script for the floor" >&2; exit 1
+fi
+# One statement of all titles is larger than the server's default packet limit: raise it for the
+# floor runs alone, so that every export runs with the server's default.
+packet=$("${client[@]}" -N -e "SELECT @@global.max_allowed_packet")
+"${client[@]}" -e "SET GLOBAL max_allowed_packet = 1073741824"
+floors=()
+for rep in 1 2 3; do
+  "${client[@]}" -e "DROP DATABASE IF EXISTS bench_floor"
+  replay "$work/floor.sql" "${client[@]}" --max-allowed-packet=1G
+  floors+=("$elapsed")
+done
+"${client[@]}" -e "SET GLOBAL max_allowed_packet = $packet"
+titles_floor=$(count_titles bench_floor)
+
+# The remote runs: (a) and (d) through the delay proxy.
+ras=(); rds=(); rtt=""
+if [ "$remote_n" -gt 0 ]; then
+  remote_store="$work/library.sqlite"; remote_script="$work/script.sql"
+  if [ "$remote_n" -ne "$n" ]; then
+    remote_store="$work/remote.sqlite"; remote_script="$work/remote.sql"
+    "$store" "$remote_store" "$remote_n" >/dev/null
+    mkdir -p "$work/images-rc"
+    run_driver "$VT_TEST_MYSQL_PORT" rc script --store "$remote_store" --db bench_d \
+      --images "$work/images-rc" --script "$remote_script"
+  fi
+
+  "$proxy" "$VT_TEST_MYSQL_PORT" 1 >"$work/proxy.out" 2>"$work/proxy.log" &
+  proxy_pid=$!
+  proxy_port=""
+  for _ in $(seq 1 100); do
+    proxy_port=$(sed -n 's/^port=//p' "$work/proxy.out")
+    [ -z "$proxy_port" ] || break
+    kill -0 "$proxy_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -z "$proxy_port" ]; then
+    echo "bench: the delay proxy did not start:" >&2; cat "$work/proxy.log" >&2; exit 1
+  fi
+  client_options "$proxy_port" >"$work/client-remote.cnf"
+  remote_client=(mariadb --defaults-file="$work/client-remote.cnf")
+  # A run that does not connect through the proxy is not a remote run.
+  connections() { grep -c '^accepted ' "$work/proxy.log" || true; }
+  through_proxy() {
+    local before=$1 name=$2
+    if [ "$(connections)" -le "$before" ]; then
+      echo "bench: $name did not connect through the delay proxy" >&2; exit 1
+    fi
+  }
+
+  # What one round trip costs through the proxy, and without it: 500 queries of the client.
+  for _ in $(seq 1 500); do echo "SELECT 1;"; done >"$work/select.sql"
+  replay "$work/select.sql" "${client[@]}"
+  rtt_local=$elapsed
+  replay "$work/select.sql" "${remote_client[@]}"
+  rtt=$elapsed
+
+  for rep in 1 2 3; do
+    mkdir -p "$work/images-r$rep"
+    before=$(connections)
+    run_driver "$proxy_port" "ra$rep" export --store "$remote_store" --db "bench_r$rep" \
+      --images "$work/images-r$rep"
+    through_proxy "$before" "remote (a)"
+    "${client[@]}" -e "DROP DATABASE IF EXISTS bench_d"
+    before=$(connections)
+    replay "$remote_script" "${remote_client[@]}"
+    through_proxy "$before" "remote (d)"
+    ras+=("$(field "ra$rep" seconds)"); rds+=("$elapsed")
+  done
+  titles_ra=$(count_titles bench_r1)
+  titles_rd=$(count_titles bench_d)
+
+  kill "$proxy_pid" 2>/dev/null || true
+  wait "$proxy_pid" || true
+  proxy_pid=""
+fi
 
 a=$(median "${as[@]}"); b=$(median "${bs[@]}"); c=$(median "${cs[@]}"); d=$(median "${ds[@]}")
+floor=$(median "${floors[@]}")
 mem_n=$(field a1 peak_kib); mem_2n=$(field a2 peak_kib)
-titles_a=$(client -N -e "SELECT COUNT(*) FROM bench_a1.titles")
-titles_d=$(client -N -e "SELECT COUNT(*) FROM bench_d.titles")
 script_mib=$(awk -v s="$(stat -c %s "$work/script.sql")" 'BEGIN { printf "%.1f", s / 1048576 }')
 
-awk -v n="$n" -v a="$a" -v b="$b" -v c="$c" -v d="$d" -v m1="$mem_n" -v m2="$mem_2n" \
-  -v ta="$titles_a" -v td="$titles_d" -v sm="$script_mib" 'BEGIN {
-  printf "Vellumtide benchmark, N = %d titles (rows in titles: export %d, replayed script %d)\n", n, ta, td
+awk -v n="$n" -v a="$a" -v b="$b" -v c="$c" -v d="$d" -v f="$floor" -v sm="$script_mib" \
+  -v ta="$titles_a" -v td="$titles_d" -v tf="$titles_floor" 'BEGIN {
+  printf "Vellumtide benchmark, N = %d titles (rows in titles: export %d, replayed script %d, floor %d)\n", n, ta, td, tf
   printf "(median of three runs each, after an untimed warm-up export)\n"
   printf "(a) first Export to DB          %8.3f s\n", a
   printf "(b) second Export to DB         %8.3f s\n", b
   printf "(c) Make Script                 %8.3f s   (%s MiB script)\n", c, sm
   printf "(d) mariadb replays the script  %8.3f s\n", d
-  printf "a/d = %.2f   (goal <= 1.0)\n", a / d
-  printf "b/d = %.2f   (goal <= 1.5)\n", b / d
-  printf "peak memory of (a): N %.1f MiB, 2N %.1f MiB, growth %+.1f%%   (goal < 100 MiB, < 10%%)\n", m1 / 1024, m2 / 1024, (m2 - m1) * 100 / m1
+  printf "floor: mariadb, one INSERT      %8.3f s   (all titles of the script in one statement)\n", f
 }'
+if [ "$remote_n" -gt 0 ]; then
+  ra=$(median "${ras[@]}"); rd=$(median "${rds[@]}")
+  awk -v rn="$remote_n" -v ra="$ra" -v rd="$rd" -v rt="$rtt" -v rl="$rtt_local" \
+    -v ta="$titles_ra" -v td="$titles_rd" 'BEGIN {
+  printf "remote, through a proxy that delays each chunk by 1 ms each way: %d titles (rows: export %d, replayed %d)\n", rn, ta, td
+  printf "(one round trip of the client: %.2f ms through the proxy, %.2f ms without)\n", rt * 2, rl * 2
+  printf "(a) first Export to DB          %8.3f s\n", ra
+  printf "(d) mariadb replays the script  %8.3f s\n", rd
+}'
+else
+  ra=""; rd=""
+fi
+
+echo
+awk -v n="$n" -v rn="$remote_n" -v a="$a" -v b="$b" -v d="$d" -v f="$floor" -v ra="$ra" \
+  -v rd="$rd" -v m1="$mem_n" -v m2="$mem_2n" '
+  function row(figure, value, goal, met) {
+    printf "| %s | %s | %s | %s |\n", figure, value, goal, met
+  }
+  function ratio(x, y) { return sprintf("%.2f", x / y) }
+  function met(ok) { return ok ? "yes" : "no" }
+  BEGIN {
+    printf "| figure (%d titles, median of three) | value | goal | met |\n", n
+    printf "|---|---|---|---|\n"
+    row("local a/d (first Export to DB / client replay)", ratio(a, d), "<= 0.5", met(a / d <= 0.5))
+    row("local b/d (second Export to DB / client replay)", ratio(b, d), "<= 0.6", met(b / d <= 0.6))
+    if (rn > 0) {
+      row(sprintf("remote a/d, 1 ms each way (%d titles)", rn), ratio(ra, rd), "<= 0.2",
+          met(ra / rd <= 0.2))
+    } else {
+      row("remote a/d, 1 ms each way", "not run", "<= 0.2", "-")
+    }
+    growth = (m2 - m1) * 100 / m1
+    row("peak memory of (a)", sprintf("%.1f MiB; %.1f MiB at 2N (%+.1f%%)", m1 / 1024, m2 / 1024, growth),
+        "< 100 MiB, < +10% when N doubles", met(m1 < 100 * 1024 && m2 < 100 * 1024 && growth < 10))
+    row("local a/floor (first Export to DB / one multi-row INSERT)", ratio(a, f), "none", "-")
+  }'
+echo
 
 # Where each run spends its time: the sections, from their announcement to their closing caption.
 sections() {
@@ -119,3 +312,9 @@ sections() {
 echo "sections of (a): $(sections a1)"
 echo "sections of (b): $(sections b1)"
 echo "sections of (c): $(sections c1)"
+if [ "$remote_n" -gt 0 ]; then
+  echo "sections of remote (a): $(sections ra1)"
+  echo "delay proxy: $(sed -n 's/^vt_bench_delay_proxy: //p' "$work/proxy.log")"
+fi
+elapsed_s=$((SECONDS - began))
+echo "whole run: $((elapsed_s / 60)) min $((elapsed_s % 60)) s"
