@@ -1,5 +1,7 @@
 #include "export/TitleBatch.h"
 
+#include <unordered_map>
+
 #include "export/ExportSurface.h"
 #include "export/PhaseTransaction.h"
 #include "export/TitleFromStore.h"
@@ -71,6 +73,7 @@ void TitleBatch::prepare(const QueryResult& row) {
     const BatchSupport& support = db_.batchSupport();
     batches_ = support.batches(table_);
     consecutiveKeys_ = support.consecutiveKeys;
+    arrays_ = support.arrays;
     budget_ = support.statementBytes;
     supportKnown_ = true;
   }
@@ -159,6 +162,14 @@ void TitleBatch::startSending(Batch& batch) {
     staged.title.GetHumanDate();  // as Save does before it writes
   }
   const bool newTitles = batch.titles.front().isNew;
+  if (arrays_) {
+    if (startArrays(batch)) {
+      batch.sending = Sending::Underway;
+    } else {
+      takeBack(batch);
+    }
+    return;
+  }
   if (newTitles && !consecutiveKeys_) {
     batch.sending = insertEachNewTitle(batch) ? Sending::Stored : Sending::EachOnItsOwn;
     return;
@@ -189,8 +200,108 @@ bool TitleBatch::insertEachNewTitle(Batch& batch) {
   return true;
 }
 
+ArrayStatement& TitleBatch::arrayStatement(bool newTitles) {
+  std::optional<ArrayStatement>& statement = newTitles ? insertNew_ : updateKnown_;
+  if (!statement) {
+    std::string text = "insert into `" + MySqlConnection::escapeName(table_) + "` (";
+    std::string placeholders;
+    if (!newTitles) {
+      text += titles::kKeyColumn;
+      text += ',';
+      placeholders = "?,";
+    }
+    titles::appendEach(text, &titles::Column::saved, ",",
+                       [&placeholders](std::string& list, const titles::Column& column) {
+                         list += column.name;
+                         placeholders += "?,";
+                       });
+    placeholders.pop_back();
+    text += ") values (" + placeholders + ")";
+    if (!newTitles) {
+      text += titles::updateOnDuplicateKey();
+    }
+    statement.emplace(db_, text);
+  }
+  return *statement;
+}
+
+bool TitleBatch::startArrays(Batch& batch) {
+  const bool newTitles = batch.titles.front().isNew;
+  ArrayStatement& statement = arrayStatement(newTitles);
+  // The values of each title: its key first where the row is known, then its saved columns.
+  std::vector<titles::Property> saved;
+  for (const titles::Column& column : titles::columns()) {
+    if (column.saved()) {
+      saved.push_back(column.property);
+    }
+  }
+  batch.keyTexts.clear();
+  if (!newTitles) {
+    for (const Staged& staged : batch.titles) {
+      batch.keyTexts.push_back(std::to_string(staged.title.ID));
+    }
+  }
+  const std::size_t firstColumn = newTitles ? 0 : 1;
+  if (!statement.prepared() ||
+      !statement.start(batch.titles.size(), [&](std::size_t row, std::size_t placeholder) {
+        return placeholder < firstColumn
+                   ? std::string_view(batch.keyTexts[row])
+                   : std::string_view(batch.titles[row].title.*saved[placeholder - firstColumn]);
+      })) {
+    return false;
+  }
+  batch.arrays = &statement;
+  return true;
+}
+
+// The keys the server gave the batch's new titles. Rows stored this way may get their keys in
+// steps, with keys of other sessions' rows between them, so each title's key is read back: the
+// rows from the first key on that hold the batch's UUIDs.
+bool TitleBatch::findNewKeys(Batch& batch, std::int64_t first) {
+  std::unordered_map<std::string_view, std::size_t> positions;
+  for (std::size_t i = 0; i < batch.titles.size(); ++i) {
+    positions.emplace(batch.titles[i].title.uuid, i);
+  }
+  std::size_t found = 0;
+  const bool read = db_.ForEachRow("SELECT ID, UUID FROM `" + MySqlConnection::escapeName(table_) +
+                                       "` WHERE ID >= " + std::to_string(first) + " ORDER BY ID",
+                                   [&](const std::vector<std::optional<std::string_view>>& row) {
+                                     if (!row[0] || !row[1]) {
+                                       return;
+                                     }
+                                     const auto position = positions.find(*row[1]);
+                                     if (position == positions.end()) {
+                                       return;
+                                     }
+                                     MediaItem& title = batch.titles[position->second].title;
+                                     if (title.ID == 0) {
+                                       title.ID = toInt32(toNumber(*row[0]));
+                                       ++found;
+                                     }
+                                   });
+  if (!read || found != batch.titles.size()) {
+    return false;
+  }
+  for (const Staged& staged : batch.titles) {
+    keys().remember(staged.title.uuid, staged.title.ID);
+  }
+  return true;
+}
+
 void TitleBatch::waitForTheAnswer(Batch& batch) {
   if (batch.sending != Sending::Underway) {
+    return;
+  }
+  if (batch.arrays != nullptr) {
+    ArrayStatement& statement = *batch.arrays;
+    batch.arrays = nullptr;
+    const bool newTitles = batch.titles.front().isNew;
+    if (!statement.finish() || (newTitles && (statement.affectedRows() != batch.titles.size() ||
+                                              !findNewKeys(batch, statement.firstKey())))) {
+      takeBack(batch);
+      return;
+    }
+    batch.sending = Sending::Stored;
     return;
   }
   db_.FinishStatement();
@@ -310,7 +421,12 @@ bool TitleBatch::pending() const {
 void TitleBatch::settle() noexcept {
   try {
     if (underway_ && underway_->sending == Sending::Underway) {
-      db_.FinishStatement();
+      if (underway_->arrays != nullptr) {
+        underway_->arrays->finish();
+        underway_->arrays = nullptr;
+      } else {
+        db_.FinishStatement();
+      }
       underway_->sending = Sending::EachOnItsOwn;
     }
   } catch (...) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/PhaseLoop.h"
+#include "records/ArrayStatement.h"
 #include "records/MediaItem.h"
 #include "records/TitleKeys.h"
 
@@ -55,7 +56,9 @@ class TitleBatch final : public RowBatch {
   struct Batch {
     std::vector<Staged> titles;
     Sending sending = Sending::EachOnItsOwn;
-    const char* savepoint = nullptr;  // set on the server just before the batch went
+    ArrayStatement* arrays = nullptr;   // the statement underway, when it goes as arrays
+    std::vector<std::string> keyTexts;  // the keys of known titles, as the arrays send them
+    const char* savepoint = nullptr;    // set on the server just before the batch went
   };
 
   TitleKeys& keys();
@@ -63,6 +66,9 @@ class TitleBatch final : public RowBatch {
   void startSending(Batch& batch);
   void waitForTheAnswer(Batch& batch);
   bool insertEachNewTitle(Batch& batch);
+  bool startArrays(Batch& batch);
+  ArrayStatement& arrayStatement(bool newTitles);
+  bool findNewKeys(Batch& batch, std::int64_t first);
   // An INSERT of titles first to end of the batch, their keys named or left to the server.
   std::string rowsStatement(const Batch& batch, std::size_t first, std::size_t end,
                             bool withKeys) const;
@@ -75,6 +81,9 @@ class TitleBatch final : public RowBatch {
   bool supportKnown_ = false;
   bool batches_ = false;
   bool consecutiveKeys_ = false;
+  bool arrays_ = false;
+  std::optional<ArrayStatement> insertNew_;    // prepared at the first batch of new titles
+  std::optional<ArrayStatement> updateKnown_;  // prepared at the first batch of known titles
   std::size_t budget_ = 0;
   std::optional<TitleKeys> keys_;   // read when the first title is read
   std::optional<Staged> prepared_;  // the row that accepts() looked at, ready for stage()

@@ -38,6 +38,7 @@ BatchSupport BatchSupport::read(MySqlConnection& db) {
   if (!asked) {
     return BatchSupport{};
   }
+  support.arrays = db.takesArrays();
   return support;
 }
 

@@ -17,6 +17,8 @@ struct BatchSupport {
   // The rows of one multi-row INSERT get consecutive keys (InnoDB's innodb_autoinc_lock_mode 0
   // or 1), so each row's key follows from the first. Otherwise new rows go one per statement.
   bool consecutiveKeys = false;
+  // The server runs a prepared statement for many rows at once (ArrayStatement).
+  bool arrays = false;
   // The most one batched statement holds, well below the server's max_allowed_packet; 0 when
   // the server could not be asked, and nothing is batched.
   std::size_t statementBytes = 0;

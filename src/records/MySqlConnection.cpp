@@ -81,6 +81,9 @@ bool MySqlConnection::Connect() {
   mysql_options(handle, MYSQL_OPT_READ_TIMEOUT, &readSeconds);
   mysql_options(handle, MYSQL_OPT_WRITE_TIMEOUT, &writeSeconds);
   mysql_options(handle, MYSQL_OPT_RECONNECT, &noReconnect);
+  // Lets a statement run while the program goes on (ArrayStatement); every other call still
+  // waits for its answer as before.
+  mysql_options(handle, MYSQL_OPT_NONBLOCK, nullptr);
   const char* database = databaseName.empty() ? nullptr : databaseName.c_str();
   if (mysql_real_connect(handle, host.c_str(), userName.c_str(), password.c_str(), database,
                          static_cast<unsigned>(port), nullptr, 0) == nullptr) {
@@ -249,6 +252,15 @@ std::uint64_t MySqlConnection::affectedRows() const {
   }
   const my_ulonglong rows = mysql_affected_rows(handle_);
   return rows == static_cast<my_ulonglong>(-1) ? 0 : rows;
+}
+
+bool MySqlConnection::takesArrays() const {
+  if (handle_ == nullptr) {
+    return false;
+  }
+  unsigned long long capabilities = 0;
+  mariadb_get_infov(handle_, MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &capabilities);
+  return (capabilities & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
 }
 
 const BatchSupport& MySqlConnection::batchSupport() {

@@ -81,6 +81,9 @@ class MySqlConnection {
 
   // What the server and the database's tables allow for batches, asked once per connection.
   const BatchSupport& batchSupport();
+  // Whether the server runs a prepared statement for many rows at once (ArrayStatement):
+  // MariaDB servers do, MySQL servers do not.
+  bool takesArrays() const;
 
   bool error() const { return error_; }
   int errorCode() const { return errorCode_; }
@@ -95,6 +98,8 @@ class MySqlConnection {
   static std::string escapeName(std::string_view name);
 
  private:
+  friend class ArrayStatement;  // prepares its statement on the handle
+
   // Sends a statement; false, with the error state set, when there is no connection or the
   // server refuses it.
   bool send(const std::string& statement);

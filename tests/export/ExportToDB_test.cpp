@@ -235,13 +235,17 @@ TEST_F(ExportToDBTest, EveryTitleIsStoredWithEveryColumnTheStoreSupplies) {
   VT_REQUIRE_MYSQL();
   exportIntoANewDatabase();
 
-  EXPECT_EQ(titles(),
-            (Strings{"1|UUID-ALIEN|Movie|Alien: Director's Cut|<p>In space no one can hear you "
-                     "scream.</p>",
-                     "2|UUID-DUNE|Book|Dune|", "3|UUID-EMMA|Book|Emma|",
-                     "4|UUID-MUSIC|Music|Kind of Blue|", "5|UUID-GAME|VideoGame|Halo|",
-                     "6|UUID-SOFT|Software|Photoshop|", "7|UUID-GADGET|Gadget|iPod|",
-                     "8|UUID-TOY|Toy|Lego|", "9|UUID-TOOL|Tool|Hammer|"}));
+  // In the order of their keys, which the server hands out in the order of the rows (a batch
+  // may leave keys unused between the batches).
+  EXPECT_EQ(
+      db.rows("SELECT UUID, MediaType, Title, Description FROM titles ORDER BY ID"),
+      (Strings{"UUID-ALIEN|Movie|Alien: Director's Cut|<p>In space no one can hear you "
+               "scream.</p>",
+               "UUID-DUNE|Book|Dune|", "UUID-EMMA|Book|Emma|", "UUID-MUSIC|Music|Kind of Blue|",
+               "UUID-GAME|VideoGame|Halo|", "UUID-SOFT|Software|Photoshop|",
+               "UUID-GADGET|Gadget|iPod|", "UUID-TOY|Toy|Lego|", "UUID-TOOL|Tool|Hammer|"}));
+  EXPECT_EQ(db.rows("SELECT ID FROM titles WHERE UUID IN ('UUID-ALIEN', 'UUID-EMMA') ORDER BY ID"),
+            (Strings{"1", "3"}));
   EXPECT_EQ(db.rows(kWholeTitleRow + "1"),
             Strings{"1|B0000ALIEN|Ridley Scott,Dan O'Bannon|Horror,Science Fiction||<NULL>|"
                     "Widescreen\r,Dolby|024543|19.99||||2|20th Century Fox|R|2003-12-02|<NULL>|"

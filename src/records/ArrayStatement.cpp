@@ -1,0 +1,127 @@
+#include "records/ArrayStatement.h"
+
+#include <mysql.h>
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "records/MySqlConnection.h"
+
+namespace vt {
+
+ArrayStatement::ArrayStatement(MySqlConnection& connection, const std::string& statement) {
+  MYSQL* handle = connection.handle_;
+  if (handle == nullptr) {
+    errorMessage_ = "Not connected to the MySQL server";
+    return;
+  }
+  MYSQL_STMT* prepared = mysql_stmt_init(handle);
+  if (prepared == nullptr) {
+    errorMessage_ = mysql_error(handle);
+    return;
+  }
+  if (mysql_stmt_prepare(prepared, statement.data(), statement.size()) != 0) {
+    errorMessage_ = mysql_stmt_error(prepared);
+    mysql_stmt_close(prepared);
+    return;
+  }
+  statement_ = prepared;
+  placeholders_ = mysql_stmt_param_count(statement_);
+}
+
+ArrayStatement::~ArrayStatement() {
+  if (underway()) {
+    finish();  // the connection must not be left in the middle of a statement
+  }
+  if (statement_ != nullptr) {
+    mysql_stmt_close(statement_);
+  }
+}
+
+bool ArrayStatement::start(std::size_t rows, const Values& values) {
+  if (statement_ == nullptr || underway()) {
+    return false;
+  }
+  // One array per placeholder: the rows' values and their lengths.
+  data_.assign(placeholders_, std::vector<const char*>(rows));
+  lengths_.assign(placeholders_, std::vector<unsigned long>(rows));
+  binds_.assign(placeholders_, MYSQL_BIND{});
+  for (std::size_t column = 0; column < placeholders_; ++column) {
+    for (std::size_t row = 0; row < rows; ++row) {
+      const std::string_view value = values(row, column);
+      data_[column][row] = value.data();
+      lengths_[column][row] = value.size();
+    }
+    MYSQL_BIND& bind = binds_[column];
+    std::memset(&bind, 0, sizeof bind);
+    bind.buffer_type = MYSQL_TYPE_STRING;
+    bind.buffer = data_[column].data();
+    bind.length = lengths_[column].data();
+  }
+  unsigned int arraySize = static_cast<unsigned int>(rows);
+  if (mysql_stmt_attr_set(statement_, STMT_ATTR_ARRAY_SIZE, &arraySize) != 0 ||
+      mysql_stmt_bind_param(statement_, binds_.data()) != 0) {
+    errorMessage_ = mysql_stmt_error(statement_);
+    return false;
+  }
+  failed_ = 0;
+  started_ = true;
+  waitingFor_ = mysql_stmt_execute_start(&failed_, statement_);
+  return waitingFor_ != 0 || outcome(failed_);
+}
+
+bool ArrayStatement::finish() {
+  if (!started_) {
+    return false;
+  }
+  started_ = false;
+  MYSQL* handle = statement_->mysql;
+  while (waitingFor_ != 0) {
+    pollfd socket{};
+    socket.fd = mysql_get_socket(handle);
+    socket.events = static_cast<short>(((waitingFor_ & MYSQL_WAIT_READ) != 0 ? POLLIN : 0) |
+                                       ((waitingFor_ & MYSQL_WAIT_WRITE) != 0 ? POLLOUT : 0) |
+                                       ((waitingFor_ & MYSQL_WAIT_EXCEPT) != 0 ? POLLPRI : 0));
+    const int timeout = (waitingFor_ & MYSQL_WAIT_TIMEOUT) != 0
+                            ? static_cast<int>(mysql_get_timeout_value_ms(handle))
+                            : -1;
+    const int ready = ::poll(&socket, 1, timeout);
+    int happened = 0;
+    if (ready == 0) {
+      happened = MYSQL_WAIT_TIMEOUT;
+    } else if (ready > 0) {
+      happened = ((socket.revents & POLLIN) != 0 ? MYSQL_WAIT_READ : 0) |
+                 ((socket.revents & POLLOUT) != 0 ? MYSQL_WAIT_WRITE : 0) |
+                 ((socket.revents & POLLPRI) != 0 ? MYSQL_WAIT_EXCEPT : 0) |
+                 ((socket.revents & (POLLERR | POLLHUP)) != 0 ? MYSQL_WAIT_READ : 0);
+    } else if (errno != EINTR) {
+      happened = MYSQL_WAIT_TIMEOUT;
+    }
+    if (happened != 0 || ready < 0) {
+      waitingFor_ = mysql_stmt_execute_cont(&failed_, statement_, happened);
+    }
+  }
+  return outcome(failed_);
+}
+
+bool ArrayStatement::outcome(int failed) {
+  if (failed != 0) {
+    errorMessage_ = mysql_stmt_error(statement_);
+    return false;
+  }
+  errorMessage_.clear();
+  return true;
+}
+
+std::int64_t ArrayStatement::firstKey() const {
+  return statement_ == nullptr ? 0 : static_cast<std::int64_t>(mysql_stmt_insert_id(statement_));
+}
+
+std::uint64_t ArrayStatement::affectedRows() const {
+  return statement_ == nullptr ? 0 : mysql_stmt_affected_rows(statement_);
+}
+
+}  // namespace vt
