@@ -106,7 +106,7 @@ bool DirectExport::exportPhases() {
 void DirectExport::LoadMedia(const std::string& mediaType) {
   ExportPhase phase = titlesPhase(surface_, mediaType, "Status: Processing " + mediaType + "... ");
   phase.storedAs = mediaType + " titles";
-  TitleBatch batch(surface_, mediaType);
+  TitleBatch batch(surface_, mediaType, titleKeys_);
   phase.batch = &batch;
   runExportPhase(surface_, phase);
 }

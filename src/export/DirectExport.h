@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "records/TitleKeys.h"
 
 namespace vt {
 
@@ -28,6 +31,8 @@ class DirectExport {
   bool exportPhases();
 
   ExportSurface& surface_;
+  // The titles table's keys, read once for all titles phases of a run.
+  std::optional<TitleKeys> titleKeys_;
 };
 
 }  // namespace vt

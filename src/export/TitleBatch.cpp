@@ -55,11 +55,13 @@ bool failed(const MySqlConnection& db) {
 
 }  // namespace
 
-TitleBatch::TitleBatch(ExportSurface& surface, std::string mediaType)
+TitleBatch::TitleBatch(ExportSurface& surface, std::string mediaType,
+                       std::optional<TitleKeys>& keys)
     : surface_(surface),
       db_(modMain::mysql()),
       mediaType_(std::move(mediaType)),
-      table_(modMain::mysqlTable) {}
+      table_(modMain::mysqlTable),
+      keys_(keys) {}
 
 TitleKeys& TitleBatch::keys() {
   if (!keys_) {

@@ -28,7 +28,9 @@ class MySqlConnection;
 // batch of one, saved as it is reported.
 class TitleBatch final : public RowBatch {
  public:
-  TitleBatch(ExportSurface& surface, std::string mediaType);
+  // keys: the run's index of the titles table's keys, read when the first title is read and
+  // kept for the run's later phases (each phase adds the titles it inserts).
+  TitleBatch(ExportSurface& surface, std::string mediaType, std::optional<TitleKeys>& keys);
 
   bool accepts(const QueryResult& row) override;
   void stage(const QueryResult& row) override;
@@ -85,7 +87,7 @@ class TitleBatch final : public RowBatch {
   std::optional<ArrayStatement> insertNew_;    // prepared at the first batch of new titles
   std::optional<ArrayStatement> updateKnown_;  // prepared at the first batch of known titles
   std::size_t budget_ = 0;
-  std::optional<TitleKeys> keys_;   // read when the first title is read
+  std::optional<TitleKeys>& keys_;
   std::optional<Staged> prepared_;  // the row that accepts() looked at, ready for stage()
   std::vector<Staged> staged_;
   std::size_t stagedBytes_ = 0;
