@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "export/SchemaStatements.h"
+#include "platform/Date.h"
 #include "records/modMain.h"
 
 namespace vt::test {
@@ -81,6 +82,7 @@ std::vector<Book> books(int count, const std::string& publisher, int first) {
                     .uuid = uuidOf(number),
                     .asin = numbered("ASIN", number),
                     .publisher = publisher,
+                    .created = 232000000.5 + 86400.0 * number,
                     .description = std::nullopt,
                     .cover = "\xFF\xD8\xFF\xE0 cover of " + uuidOf(number)});
   }
@@ -155,6 +157,7 @@ void TitleBatchFixture::useStore(const std::vector<Book>& store) {
                       .uuid = book.uuid,
                       .asin = book.asin,
                       .publisher = book.publisher,
+                      .created = book.created,
                       .description = book.description,
                       .cover = book.cover});
   }
@@ -195,8 +198,8 @@ Strings TitleBatchFixture::musicAndDone(int totalItems) {
 }
 
 Strings TitleBatchFixture::storedBooks() const {
-  Strings stored =
-      db->rows("SELECT UUID, Title, ASIN, Publisher FROM titles WHERE MediaType = 'Book'");
+  Strings stored = db->rows(
+      "SELECT UUID, Title, ASIN, Publisher, systemCreated FROM titles WHERE MediaType = 'Book'");
   std::sort(stored.begin(), stored.end());
   return stored;
 }
@@ -204,7 +207,8 @@ Strings TitleBatchFixture::storedBooks() const {
 Strings TitleBatchFixture::expectedRows(const std::vector<Book>& stored) {
   Strings rows;
   for (const Book& book : stored) {
-    rows.push_back(book.uuid + "|" + book.title + "|" + book.asin + "|" + book.publisher);
+    rows.push_back(book.uuid + "|" + book.title + "|" + book.asin + "|" + book.publisher + "|" +
+                   storeTimeToLocalSql(book.created));
   }
   std::sort(rows.begin(), rows.end());
   return rows;

@@ -55,6 +55,7 @@ struct Book {
   std::string uuid;
   std::string asin;
   std::string publisher;
+  double created = 0;  // seconds since 2001, as the store holds it
   std::optional<std::string> description;
   std::string cover;  // the cover image's bytes, one of its own for each book
 };
@@ -88,7 +89,8 @@ class TitleBatchFixture : public EngineFixture {
   // The statuses of the album's phase and the final status.
   static Strings musicAndDone(int totalItems);
 
-  // What the titles table holds for books: "UUID|Title|ASIN|Publisher" sorted, one per row.
+  // What the titles table holds for books: "UUID|Title|ASIN|Publisher|systemCreated" sorted, one
+  // per row.
   Strings storedBooks() const;
   static Strings expectedRows(const std::vector<Book>& stored);
   // The key of each book's row; fails the test when a UUID has more than one row.

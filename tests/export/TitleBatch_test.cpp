@@ -322,6 +322,80 @@ class TitleBatchOnTheSharedServerTest : public TitleBatchFixture {
   }
 };
 
+// Batches write every column exactly as title-by-title saves do: the same store exported into a
+// titles table that takes batches and into one that does not (MyISAM) gives the same rows, for
+// new titles and for known ones.
+TEST_F(TitleBatchOnTheSharedServerTest, BatchedTitlesAreWrittenAsTitleByTitleSavesWriteThem) {
+  VT_REQUIRE_MYSQL();
+  const auto storeOf = [this](const std::string& edition) {
+    StoreBuilder store;
+    for (int i = 1; i <= 300; ++i) {
+      const std::string n = std::to_string(i);
+      store.addTitle({.type = "Book",
+                      .title = "Book " + std::to_string(1000 + i),
+                      .fullTitle = i % 3 == 0 ? "Full " + n + " " + edition : std::string(),
+                      .uuid = "UUID-" + n,
+                      .asin = "ASIN-" + n,
+                      .upc = "0" + n,
+                      .author = "First Author\nSecond " + edition,
+                      .publisher = "Pub'" + edition,
+                      .genre = "Fiction\nHistory",
+                      .features = "Hardcover\r\nSigned",
+                      .platform = "Paper",
+                      .mpaaRating = "PG",
+                      .mediaCount = n,
+                      .published = "2003-12-0" + std::to_string(i % 9 + 1),
+                      .created = 232000000.75 + 3600.0 * i,
+                      .price = "19.9" + std::to_string(i % 10),
+                      .currentValue = "7.5",
+                      .paid = "4.25",
+                      .purchaseDate = "2005-06-07",
+                      .netRating = "4.5",
+                      .rating = std::to_string(i % 5),
+                      .hasExperienced = std::to_string(i % 2),
+                      .condition = "Good",
+                      .location = "Shelf " + edition,
+                      .owner = "Me",
+                      .associatedURL = "http://example.org/" + n,
+                      .notes = "Note \\ " + edition,
+                      .description = i % 4 == 0
+                                         ? std::optional<std::string>("<p>About " + n + "</p>")
+                                         : std::nullopt,
+                      .cover = "\xFF\xD8 " + n});
+    }
+    store.addTitle({.type = "Music", .title = "Album", .uuid = "UUID-ALBUM"});
+    return store.write(dir / ("store-" + edition + ".sqlite"));
+  };
+  const std::filesystem::path first = storeOf("one");
+  const std::filesystem::path second = storeOf("two");
+  // Every column but the key, in the order of the titles' UUIDs.
+  const auto everyColumn = [this] {
+    Strings rows = db->rows("SELECT * FROM titles ORDER BY UUID");
+    for (std::string& row : rows) {
+      row.erase(0, row.find('|'));
+    }
+    return rows;
+  };
+  std::map<std::string, Strings> written;  // by engine and export
+  for (const char* engine : {"InnoDB", "MyISAM"}) {
+    SCOPED_TRACE(engine);
+    titlesEngine = engine;
+    recreateTables();
+    useLibrary(first);
+    runExport();
+    EXPECT_TRUE(dialogs->questions.empty());
+    written[std::string(engine) + " first"] = everyColumn();
+    useLibrary(second);
+    runExport();
+    EXPECT_TRUE(dialogs->questions.empty());
+    written[std::string(engine) + " second"] = everyColumn();
+  }
+  ASSERT_EQ(written["InnoDB first"].size(), 301u);
+  EXPECT_EQ(written["InnoDB first"], written["MyISAM first"]);
+  EXPECT_EQ(written["InnoDB second"], written["MyISAM second"]);
+  EXPECT_NE(written["InnoDB first"], written["InnoDB second"]);
+}
+
 // A description that the batches' budget cannot hold with other titles goes alone; one that the
 // column cannot hold is refused as its own save is, and asked about.
 TEST_F(TitleBatchOnTheSharedServerTest, ATooLongDescriptionIsRefusedAsItsOwnSaveWouldBe) {
