@@ -41,8 +41,33 @@ Strings joined(Strings first, const Strings& second) {
   return first;
 }
 
-class TitleBatchTest : public TitleBatchFixture,
-                       public testing::WithParamInterface<ExportTarget> {};
+class TitleBatchTest : public TitleBatchFixture, public testing::WithParamInterface<ExportTarget> {
+ protected:
+  // Ten new books, the 5th and the 8th of the given UUIDs, which the server takes for the same:
+  // one row, holding the 8th, under the key the 5th got, which its cover is then named after.
+  void expectOneRowForBoth(const std::string& earlier, const std::string& later) {
+    recreateTables();
+    std::vector<Book> store = books(10, "Press");
+    store[4].uuid = earlier;
+    store[7].uuid = later;
+    useStore(store);
+
+    runExport();
+
+    EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+    EXPECT_EQ(listAtBookClose, titlesOf(store));
+    std::vector<Book> stored = store;
+    stored.erase(stored.begin() + 4);
+    EXPECT_EQ(storedBooks(), expectedRows(stored));
+    Strings byKey;
+    for (const std::size_t i : {0u, 1u, 2u, 3u, 7u, 5u, 6u, 8u, 9u}) {
+      byKey.push_back(store[i].uuid + "|" + store[i].title);
+    }
+    EXPECT_EQ(db->rows("SELECT UUID, Title FROM titles WHERE MediaType = 'Book' ORDER BY ID"),
+              byKey);
+    expectCoversNamedByKeys(stored);
+  }
+};
 
 const ExportTarget kTargets[] = {
     {"SharedServer", {}},
@@ -258,53 +283,34 @@ TEST_P(TitleBatchTest, ClosingTheWindowDuringABatchKeepsExactlyTheTitlesShown) {
 
 // A title whose UUID names the same row as a new title read before it (the same text, or one the
 // server's collation takes for it) waits until that title is stored, and then updates its row as
-// its own save would: one row, holding the later title, under the first one's key.
+// its own save would: one row, holding the later title, under the earlier one's key.
 TEST_P(TitleBatchTest, ATitleOfTheSameUuidAsANewOneBeforeItUpdatesThatOnesRow) {
   if (GetParam().serverOptions.empty()) {
     VT_REQUIRE_MYSQL();
   }
   ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
-  struct Case {
-    const char* what;
-    std::string earlier;
-    std::string later;
+  const std::pair<const char*, std::pair<std::string, std::string>> cases[] = {
+      {"the same UUID",
+       {"B1A7C0DE-0000-4000-8000-000000000555", "B1A7C0DE-0000-4000-8000-000000000555"}},
+      {"the same UUID in small letters",
+       {"B1A7C0DE-0000-4000-8000-000000000555", "b1a7c0de-0000-4000-8000-000000000555"}},
+      {"another text in other letter case", {"Title-Five", "TITLE-five"}},
+      {"a text with an accent in other letter case", {"\xC3\x9Cnique-5", "\xC3\xBCnique-5"}},
   };
-  const Case cases[] = {
-      {"the same UUID", "B1A7C0DE-0000-4000-8000-000000000555",
-       "B1A7C0DE-0000-4000-8000-000000000555"},
-      {"the same UUID in small letters", "B1A7C0DE-0000-4000-8000-000000000555",
-       "b1a7c0de-0000-4000-8000-000000000555"},
-      {"another text in other letter case", "Title-Five", "TITLE-five"},
-      {"a text with an accent", "\xC3\x9Cnique-5", "\xC3\xBCnique-5"},
-      {"the accent against a plain letter", "\xC3\x9Cnique-5", "Unique-5"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    recreateTables();
-    std::vector<Book> store = books(10, "Press");
-    store[4].uuid = c.earlier;
-    store[7].uuid = c.later;
-    useStore(store);
-
-    runExport();
-
-    EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
-    EXPECT_EQ(listAtBookClose, titlesOf(store));
-    std::vector<Book> stored = store;
-    stored.erase(stored.begin() + 4);
-    EXPECT_EQ(storedBooks(), expectedRows(stored));
-    // In the order of their keys: the pair's row is the earlier title's, with the later title in
-    // it.
-    Strings byKey;
-    for (const std::size_t i : {0u, 1u, 2u, 3u, 7u, 5u, 6u, 8u, 9u}) {
-      byKey.push_back(store[i].uuid + "|" + store[i].title);
-    }
-    EXPECT_EQ(db->rows("SELECT UUID, Title FROM titles WHERE MediaType = 'Book' ORDER BY ID"),
-              byKey);
-    std::vector<Book> covered = store;
-    covered.erase(covered.begin() + 4);
-    expectCoversNamedByKeys(covered);
+  for (const auto& [what, uuids] : cases) {
+    SCOPED_TRACE(what);
+    expectOneRowForBoth(uuids.first, uuids.second);
   }
+}
+
+// The same where the earlier UUID has a letter with an accent and the later one the plain letter,
+// which the titles table's collation (utf8mb4_general_ci) takes for the same.
+TEST_P(TitleBatchTest, APlainUuidAfterTheSameWithAnAccentUpdatesThatOnesRow) {
+  if (GetParam().serverOptions.empty()) {
+    VT_REQUIRE_MYSQL();
+  }
+  ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
+  expectOneRowForBoth("\xC3\x9Cnique-5", "Unique-5");
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TitleBatchTest, testing::ValuesIn(kTargets),
