@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/TestMySql.h"
 
 namespace vt::test {
 
@@ -24,6 +25,9 @@ class ThrowawayServer {
   bool started() const { return pid_ > 0; }
   const std::string& failure() const { return failure_; }
   int port() const { return port_; }
+  // Where a client reaches it: 127.0.0.1 at its port, under a user name of the test's choosing
+  // and no password (the server checks neither).
+  MySqlSettings settings() const { return {"127.0.0.1", port_, "vellumtide", ""}; }
 
  private:
   // One attempt on a port; false when the server ended or never answered.

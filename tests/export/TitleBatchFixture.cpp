@@ -1,0 +1,253 @@
+#include "export/TitleBatchFixture.h"
+
+#include <QCheckBox>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdio>
+
+#include "export/SchemaStatements.h"
+#include "platform/Date.h"
+#include "records/modMain.h"
+
+namespace vt::test {
+
+namespace {
+
+// A UUID in its usual form, one per number.
+std::string uuidOf(int number) {
+  char text[40];
+  std::snprintf(text, sizeof text, "B1A7C0DE-0000-4000-8000-%012d", number);
+  return text;
+}
+
+std::string numbered(const char* prefix, int number) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%s%04d", prefix, number);
+  return text;
+}
+
+}  // namespace
+
+ServerDatabase::ServerDatabase(MySqlSettings settings, std::string name)
+    : settings_(std::move(settings)), name_(std::move(name)) {}
+
+std::shared_ptr<MySqlConnection> ServerDatabase::connect() const {
+  auto connection = std::make_shared<MySqlConnection>();
+  connection->host = settings_.host;
+  connection->port = settings_.port;
+  connection->userName = settings_.user;
+  connection->password = settings_.password;
+  connection->databaseName = name_;
+  if (!connection->Connect()) {
+    ADD_FAILURE() << "Cannot connect to the test's server: " << connection->errorMessage();
+  }
+  return connection;
+}
+
+void ServerDatabase::exec(const std::string& statement) const {
+  auto connection = connect();
+  connection->Execute(statement);
+  EXPECT_FALSE(connection->error()) << statement << "\n" << connection->errorMessage();
+  connection->Commit();
+}
+
+Strings ServerDatabase::rows(const std::string& query) const {
+  auto connection = connect();
+  auto result = connection->Select(query);
+  Strings rows;
+  if (!result) {
+    ADD_FAILURE() << query << "\n" << connection->errorMessage();
+    return rows;
+  }
+  for (; !result->atEnd(); result->moveNext()) {
+    std::string row;
+    for (int i = 0; i < result->columnCount(); ++i) {
+      const auto value = result->valueAt(i);
+      row += (i > 0 ? "|" : "") + value.value_or("<NULL>");
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string ServerDatabase::scalar(const std::string& query) const {
+  const Strings found = rows(query);
+  return found.empty() ? "<none>" : found.front();
+}
+
+std::vector<Book> books(int count, const std::string& publisher, int first) {
+  std::vector<Book> made;
+  for (int number = first; number < first + count; ++number) {
+    made.push_back({.title = numbered("Book ", number),
+                    .uuid = uuidOf(number),
+                    .asin = numbered("ASIN", number),
+                    .publisher = publisher,
+                    .created = 232000000.5 + 86400.0 * number,
+                    .description = std::nullopt,
+                    .cover = "\xFF\xD8\xFF\xE0 cover of " + uuidOf(number)});
+  }
+  return made;
+}
+
+void TitleBatchFixture::TearDown() {
+  EngineFixture::TearDown();
+  db.reset();
+  sharedDatabase.reset();
+  server.reset();
+}
+
+void TitleBatchFixture::useTarget(const ExportTarget& target) {
+  titlesEngine = target.titlesEngine;
+  if (target.serverOptions.empty()) {
+    ASSERT_TRUE(mySqlSettings()) << "no shared test server";
+    sharedDatabase.emplace();
+    db.emplace(sharedDatabase->settings(), sharedDatabase->name());
+  } else {
+    server.emplace(target.serverOptions);
+    ASSERT_TRUE(server->started()) << server->failure();
+    ServerDatabase(server->settings(), "").exec(schema::createDatabase("library"));
+    db.emplace(server->settings(), "library");
+  }
+  const MySqlSettings& settings = db->settings();
+  modMain::mysqlHostName = settings.host;
+  modMain::mysqlPort = settings.port;
+  modMain::mysqlUser = settings.user;
+  modMain::mysqlPass = settings.password;
+  modMain::mysqlDBName = db->name();
+  modMain::mysqlTable = "titles";
+
+  clearFlags();
+  window->control<QCheckBox>("cbShelves").setChecked(false);
+  window->control<QCheckBox>("cbLoans").setChecked(false);
+  modMain::blExportBooks = modMain::blExportAlbums = modMain::blExportImages = true;
+  modMain::ImageExportDir = images();
+  modMain::ImageExportDirName = images().string();
+  QObject::connect(window.get(), &Window1::statusShown, [this](const QString& text) {
+    if (text == "Status: Book processing complete!") {
+      bookPhaseClosed = true;
+      listAtBookClose.clear();
+      auto& list = window->control<QTreeWidget>("ListBox1");
+      for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        listAtBookClose.push_back(list.topLevelItem(i)->text(0).toStdString());
+      }
+    }
+  });
+  recreateTables();
+}
+
+void TitleBatchFixture::recreateTables() {
+  for (const char* table : {"titles", "shelves", "shelftitles", "borrowers", "loans"}) {
+    db->exec(std::string("DROP TABLE IF EXISTS `") + table + "`");
+  }
+  db->exec(schema::createTitlesTable(db->name(), "titles"));
+  db->exec(std::string("ALTER TABLE titles ENGINE=") + titlesEngine);
+  for (const char* table : {schema::kCreateShelves, schema::kCreateShelfTitles,
+                            schema::kCreateBorrowers, schema::kCreateLoans}) {
+    db->exec(table);
+  }
+  std::filesystem::remove_all(images());
+  std::filesystem::create_directories(images());
+}
+
+void TitleBatchFixture::useStore(const std::vector<Book>& store) {
+  StoreBuilder builder;
+  for (const Book& book : store) {
+    builder.addTitle({.type = "Book",
+                      .title = book.title,
+                      .uuid = book.uuid,
+                      .asin = book.asin,
+                      .publisher = book.publisher,
+                      .created = book.created,
+                      .description = book.description,
+                      .cover = book.cover});
+  }
+  builder.addTitle({.type = "Music", .title = "Album", .uuid = "UUID-ALBUM"});
+  useLibrary(builder.write(dir / ("store" + std::to_string(++storeCount) + ".sqlite")));
+}
+
+void TitleBatchFixture::runExport() {
+  statuses.clear();
+  dialogs->shown.clear();
+  dialogs->questions.clear();
+  dialogs->messages.clear();
+  listAtBookClose.clear();
+  bookPhaseClosed = false;
+  window->DoExport();
+}
+
+void TitleBatchFixture::exportFirst(const std::vector<Book>& first) {
+  useStore(first);
+  runExport();
+  ASSERT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+  ASSERT_EQ(storedBooks(), expectedRows(first));
+  std::filesystem::remove_all(images() / "Book");
+}
+
+Strings TitleBatchFixture::bookRowStatuses(int rowsDone) {
+  Strings expected = {"Status: Processing Books..."};
+  for (int row = 1; row <= rowsDone; ++row) {
+    expected.push_back("Status: Processing Book... " + std::to_string(row + 1));
+  }
+  return expected;
+}
+
+Strings TitleBatchFixture::musicAndDone(int totalItems) {
+  return {"Status: Processing Music...", "Status: Processing Music... 2",
+          "Status: Music processing complete!",
+          "Status: Done. " + std::to_string(totalItems) + " processed."};
+}
+
+Strings TitleBatchFixture::storedBooks() const {
+  Strings stored = db->rows(
+      "SELECT UUID, Title, ASIN, Publisher, systemCreated FROM titles WHERE MediaType = 'Book'");
+  std::sort(stored.begin(), stored.end());
+  return stored;
+}
+
+Strings TitleBatchFixture::expectedRows(const std::vector<Book>& stored) {
+  Strings rows;
+  for (const Book& book : stored) {
+    rows.push_back(book.uuid + "|" + book.title + "|" + book.asin + "|" + book.publisher + "|" +
+                   storeTimeToLocalSql(book.created));
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+std::map<std::string, std::string> TitleBatchFixture::keysByUuid() const {
+  std::map<std::string, std::string> keys;
+  for (const std::string& row : db->rows("SELECT UUID, ID FROM titles")) {
+    const std::size_t bar = row.find('|');
+    const bool first = keys.emplace(row.substr(0, bar), row.substr(bar + 1)).second;
+    EXPECT_TRUE(first) << "a second row for " << row.substr(0, bar);
+  }
+  return keys;
+}
+
+std::map<std::string, std::string> TitleBatchFixture::coverFiles() const {
+  std::map<std::string, std::string> files;
+  const std::filesystem::path folder = images() / "Book";
+  if (!std::filesystem::exists(folder)) {
+    return files;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = readFile(entry.path());
+  }
+  return files;
+}
+
+void TitleBatchFixture::expectCoversNamedByKeys(const std::vector<Book>& covered) const {
+  const std::map<std::string, std::string> keys = keysByUuid();
+  std::map<std::string, std::string> expected;
+  for (const Book& book : covered) {
+    const auto key = keys.find(book.uuid);
+    if (key == keys.end()) {
+      ADD_FAILURE() << "no row for " << book.title;
+      continue;
+    }
+    expected[key->second + ".jpg"] = book.cover;
+  }
+  EXPECT_EQ(coverFiles(), expected);
+}
+
+}  // namespace vt::test

@@ -1,0 +1,496 @@
+// Export to DB sends a phase's titles to MySQL in batches, and every title still ends as its own
+// save would leave it: its own key, its own question when the server refuses it, its list row,
+// row status and cover, and after a No or a closed window exactly the titles shown are stored.
+// Each behaviour runs against every kind of server and table the batches treat apart: the
+// shared test server (InnoDB, consecutive keys), a server that hands out keys without order
+// within a statement (innodb_autoinc_lock_mode 2), and titles tables without transactions
+// (Aria, MyISAM), which get no batches.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "export/ExportLock.h"
+#include "export/TitleBatchFixture.h"
+#include "records/modMain.h"
+#include "support/TcpProxy.h"
+
+namespace vt::test {
+namespace {
+
+const std::string kTooLongAsin(60, 'A');  // the ASIN column holds 50
+
+std::vector<Book> firstOf(const std::vector<Book>& all, std::size_t count) {
+  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
+std::vector<Book> joined(std::vector<Book> first, const std::vector<Book>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+Strings titlesOf(const std::vector<Book>& shown) {
+  Strings titles;
+  for (const Book& book : shown) {
+    titles.push_back(book.title);
+  }
+  return titles;
+}
+
+Strings joined(Strings first, const Strings& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+class TitleBatchTest : public TitleBatchFixture, public testing::WithParamInterface<ExportTarget> {
+ protected:
+  // Ten new books, the 5th and the 8th of the given UUIDs, which the server takes for the same:
+  // one row, holding the 8th, under the key the 5th got, which its cover is then named after.
+  void expectOneRowForBoth(const std::string& earlier, const std::string& later) {
+    recreateTables();
+    std::vector<Book> store = books(10, "Press");
+    store[4].uuid = earlier;
+    store[7].uuid = later;
+    useStore(store);
+
+    runExport();
+
+    EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+    EXPECT_EQ(listAtBookClose, titlesOf(store));
+    std::vector<Book> stored = store;
+    stored.erase(stored.begin() + 4);
+    EXPECT_EQ(storedBooks(), expectedRows(stored));
+    Strings byKey;
+    for (const std::size_t i : {0u, 1u, 2u, 3u, 7u, 5u, 6u, 8u, 9u}) {
+      byKey.push_back(store[i].uuid + "|" + store[i].title);
+    }
+    EXPECT_EQ(db->rows("SELECT UUID, Title FROM titles WHERE MediaType = 'Book' ORDER BY ID"),
+              byKey);
+    expectCoversNamedByKeys(stored);
+  }
+};
+
+const ExportTarget kTargets[] = {
+    {"SharedServer", {}},
+    {"UnorderedKeys", {"--innodb-autoinc-lock-mode=2"}},
+    {"KeysInSteps", {"--auto-increment-increment=2"}},
+    {"AriaTitlesTable", {}, "Aria"},
+    {"MyISAMTitlesTable", {}, "MyISAM"},
+};
+
+// A title in the middle of a batch that the server refuses: its save is retried on its own and
+// asked about once. Yes stores every other title exactly once; No keeps the titles before it
+// and never sends the ones after it, and the next media type follows. In a second export the
+// titles keep their rows, and those that a No leaves out keep their old values.
+TEST_P(TitleBatchTest, AFailedTitleInTheMiddleIsAskedAboutOnceAndTheOthersAreStoredOnce) {
+  if (GetParam().serverOptions.empty()) {
+    VT_REQUIRE_MYSQL();
+  }
+  ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
+  struct Case {
+    const char* what;
+    bool secondExport;
+    bool answer;
+  };
+  const Case cases[] = {
+      {"first export, answered Yes", false, true},
+      {"first export, answered No", false, false},
+      {"second export, answered Yes", true, true},
+      {"second export, answered No", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recreateTables();
+    const std::vector<Book> before = books(30, "First Press");
+    std::map<std::string, std::string> keysBefore;
+    if (c.secondExport) {
+      ASSERT_NO_FATAL_FAILURE(exportFirst(before));
+      keysBefore = keysByUuid();
+    }
+    std::vector<Book> now = c.secondExport ? books(30, "Second Press") : before;
+    now[11].asin = kTooLongAsin;
+    useStore(now);
+    dialogs->answers = {c.answer};
+
+    runExport();
+
+    EXPECT_EQ(dialogs->questions,
+              Strings{"There was an error saving the item. Data too long for column 'ASIN' at "
+                      "row 1 Do you want to continue?"});
+    const std::size_t shown = c.answer ? 30 : 11;
+    Strings expectedStatuses = bookRowStatuses(static_cast<int>(shown));
+    expectedStatuses.push_back("Status: Book processing complete!");
+    EXPECT_EQ(statuses, joined(expectedStatuses, musicAndDone(c.answer ? 31 : 13)));
+    EXPECT_EQ(listAtBookClose, titlesOf(firstOf(now, shown)));
+
+    std::vector<Book> saved = firstOf(now, 11);
+    if (c.answer) {
+      saved.insert(saved.end(), now.begin() + 12, now.end());
+    }
+    std::vector<Book> stored = saved;
+    if (c.secondExport) {
+      stored.push_back(before[11]);
+      if (!c.answer) {
+        stored.insert(stored.end(), before.begin() + 12, before.end());
+      }
+    }
+    EXPECT_EQ(storedBooks(), expectedRows(stored));
+    expectCoversNamedByKeys(saved);
+    if (c.secondExport) {
+      EXPECT_EQ(keysByUuid(), keysBefore) << "the rows are updated where they are";
+    }
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM titles WHERE MediaType = 'Music'"), "1");
+  }
+}
+
+// Every title's row has the key its save reported (the cover file is named after it), with
+// batches of new titles, of known ones, and the two mixed; a second export updates the rows in
+// place and leaves the columns it never writes as they were.
+TEST_P(TitleBatchTest, EveryTitleHasTheKeyItsRowGotAndASecondExportUpdatesInPlace) {
+  if (GetParam().serverOptions.empty()) {
+    VT_REQUIRE_MYSQL();
+  }
+  ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
+  std::vector<Book> first = books(600, "First Press");
+  // Values the connection escapes, in the first and last title of a batch and between them.
+  for (const std::size_t i : {0u, 7u, 249u, 250u, 599u}) {
+    first[i].title += " O'Brien \\ \"quoted\" \xC3\xBC \xF0\x9F\x99\x82";
+    first[i].asin = "A'\\\"\n" + std::to_string(i);
+    first[i].description = std::string("line\r\nwith \0 a NUL", 18) + " and 'quotes' \\ \x1A";
+  }
+  useStore(first);
+  runExport();
+  EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+  Strings expectedStatuses = bookRowStatuses(600);
+  expectedStatuses.push_back("Status: Book processing complete!");
+  EXPECT_EQ(statuses, joined(expectedStatuses, musicAndDone(601)));
+  EXPECT_EQ(listAtBookClose, titlesOf(first));
+  EXPECT_EQ(storedBooks(), expectedRows(first));
+  for (const std::size_t i : {0u, 7u, 249u, 250u, 599u}) {
+    EXPECT_EQ(db->scalar("SELECT Description FROM titles WHERE UUID = '" + first[i].uuid + "'"),
+              first[i].description);
+  }
+  expectCoversNamedByKeys(first);
+  const std::map<std::string, std::string> keys = keysByUuid();
+  ASSERT_EQ(keys.size(), 601u);
+
+  // Columns that only Load reads: a second export must leave them alone.
+  db->exec(
+      "UPDATE titles SET Director = CONCAT('Director ', ID), Stars = CONCAT('Stars ', ID), "
+      "RunningTime = '90', TheatricalReleaseDate = CONCAT('1999-', ID)");
+  const std::string untouched =
+      "SELECT ID, Director, Stars, RunningTime, TheatricalReleaseDate FROM titles WHERE Director "
+      "IS NOT NULL ORDER BY ID";
+  const Strings columnsBefore = db->rows(untouched);
+  ASSERT_EQ(columnsBefore.size(), 601u);
+
+  // The second store has new books between the known ones, so batches of new and of known
+  // titles take turns.
+  std::vector<Book> second = books(600, "Second Press");
+  std::vector<Book> added = books(50, "Second Press", 601);
+  for (std::size_t i = 0; i < added.size(); ++i) {
+    added[i].title = second[i * 12].title + " new";
+  }
+  for (const std::size_t i : {7u, 250u}) {
+    second[i].title = first[i].title;
+    second[i].asin = first[i].asin;
+  }
+  std::filesystem::remove_all(images() / "Book");
+  useStore(joined(second, added));
+  runExport();
+
+  EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+  expectedStatuses = bookRowStatuses(650);
+  expectedStatuses.push_back("Status: Book processing complete!");
+  EXPECT_EQ(statuses, joined(expectedStatuses, musicAndDone(651)));
+  EXPECT_EQ(storedBooks(), expectedRows(joined(second, added)));
+  expectCoversNamedByKeys(joined(second, added));
+  const std::map<std::string, std::string> keysAfter = keysByUuid();
+  EXPECT_EQ(keysAfter.size(), 651u);
+  for (const auto& [uuid, key] : keys) {
+    EXPECT_EQ(keysAfter.count(uuid) ? keysAfter.at(uuid) : "<no row>", key) << uuid;
+  }
+  EXPECT_EQ(db->rows(untouched), columnsBefore);
+}
+
+// Closing the window while a batch is reported: the run ends after the row in progress and
+// exactly the titles shown stay stored, with the keys their covers name; a second export leaves
+// the titles after it as they were.
+TEST_P(TitleBatchTest, ClosingTheWindowDuringABatchKeepsExactlyTheTitlesShown) {
+  if (GetParam().serverOptions.empty()) {
+    VT_REQUIRE_MYSQL();
+  }
+  ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
+  struct Case {
+    const char* what;
+    int titles;
+    int closeAfter;  // the row whose status is shown when the window is closed
+    bool secondExport;
+  };
+  const Case cases[] = {
+      {"in the middle of a batch", 40, 5, false},
+      {"at the first title", 40, 1, false},
+      {"at the last title", 40, 40, false},
+      {"in a later batch", 300, 260, false},
+      {"in the middle of a batch of known titles", 40, 5, true},
+      {"in a later batch of known titles", 300, 260, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recreateTables();
+    const std::vector<Book> before = books(c.titles, "First Press");
+    std::map<std::string, std::string> keysBefore;
+    if (c.secondExport) {
+      ASSERT_NO_FATAL_FAILURE(exportFirst(before));
+      keysBefore = keysByUuid();
+    }
+    const std::vector<Book> now = c.secondExport ? books(c.titles, "Second Press") : before;
+    useStore(now);
+    window->show();
+    bool closeRefused = false;
+    const std::string closeAt = "Status: Processing Book... " + std::to_string(c.closeAfter + 1);
+    const auto connection =
+        QObject::connect(window.get(), &Window1::statusShown, [&](const QString& text) {
+          if (text.toStdString() == closeAt) {
+            closeRefused = !window->close();
+          }
+        });
+
+    runExport();
+    QObject::disconnect(connection);
+
+    EXPECT_TRUE(closeRefused);
+    const std::size_t shown = static_cast<std::size_t>(c.closeAfter);
+    Strings expectedStatuses = bookRowStatuses(c.closeAfter);
+    expectedStatuses.push_back("Status: Book processing complete!");
+    EXPECT_EQ(statuses, expectedStatuses) << "no phase after it, no final status";
+    EXPECT_EQ(listAtBookClose, titlesOf(firstOf(now, shown)));
+    std::vector<Book> stored = firstOf(now, shown);
+    if (c.secondExport) {
+      stored.insert(stored.end(), before.begin() + c.closeAfter, before.end());
+    }
+    EXPECT_EQ(storedBooks(), expectedRows(stored));
+    expectCoversNamedByKeys(firstOf(now, shown));
+    if (c.secondExport) {
+      EXPECT_EQ(keysByUuid(), keysBefore);
+    }
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM titles WHERE MediaType = 'Music'"),
+              c.secondExport ? "1" : "0")
+        << "the album phase never ran";
+    QApplication::processEvents();  // the close held back until the run ended
+    EXPECT_FALSE(window->isVisible());
+  }
+}
+
+// A title whose UUID names the same row as a new title read before it (the same text, or one the
+// server's collation takes for it) waits until that title is stored, and then updates its row as
+// its own save would: one row, holding the later title, under the earlier one's key.
+TEST_P(TitleBatchTest, ATitleOfTheSameUuidAsANewOneBeforeItUpdatesThatOnesRow) {
+  if (GetParam().serverOptions.empty()) {
+    VT_REQUIRE_MYSQL();
+  }
+  ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
+  const std::pair<const char*, std::pair<std::string, std::string>> cases[] = {
+      {"the same UUID",
+       {"B1A7C0DE-0000-4000-8000-000000000555", "B1A7C0DE-0000-4000-8000-000000000555"}},
+      {"the same UUID in small letters",
+       {"B1A7C0DE-0000-4000-8000-000000000555", "b1a7c0de-0000-4000-8000-000000000555"}},
+      {"another text in other letter case", {"Title-Five", "TITLE-five"}},
+      {"a text with an accent in other letter case", {"\xC3\x9Cnique-5", "\xC3\xBCnique-5"}},
+  };
+  for (const auto& [what, uuids] : cases) {
+    SCOPED_TRACE(what);
+    expectOneRowForBoth(uuids.first, uuids.second);
+  }
+}
+
+// The same where the earlier UUID has a letter with an accent and the later one the plain letter,
+// which the titles table's collation (utf8mb4_general_ci) takes for the same.
+TEST_P(TitleBatchTest, APlainUuidAfterTheSameWithAnAccentUpdatesThatOnesRow) {
+  if (GetParam().serverOptions.empty()) {
+    VT_REQUIRE_MYSQL();
+  }
+  ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
+  expectOneRowForBoth("\xC3\x9Cnique-5", "Unique-5");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, TitleBatchTest, testing::ValuesIn(kTargets),
+                         [](const testing::TestParamInfo<ExportTarget>& target) {
+                           return std::string(target.param.name);
+                         });
+
+class TitleBatchOnTheSharedServerTest : public TitleBatchFixture {
+ protected:
+  void SetUp() override {
+    TitleBatchFixture::SetUp();
+    if (mySqlSettings()) {
+      useTarget(kTargets[0]);
+    }
+  }
+};
+
+// Batches write every column exactly as title-by-title saves do: the same store exported into a
+// titles table that takes batches and into one that does not (MyISAM) gives the same rows, for
+// new titles and for known ones.
+TEST_F(TitleBatchOnTheSharedServerTest, BatchedTitlesAreWrittenAsTitleByTitleSavesWriteThem) {
+  VT_REQUIRE_MYSQL();
+  const auto storeOf = [this](const std::string& edition) {
+    StoreBuilder store;
+    for (int i = 1; i <= 300; ++i) {
+      const std::string n = std::to_string(i);
+      store.addTitle({.type = "Book",
+                      .title = "Book " + std::to_string(1000 + i),
+                      .fullTitle = i % 3 == 0 ? "Full " + n + " " + edition : std::string(),
+                      .uuid = "UUID-" + n,
+                      .asin = "ASIN-" + n,
+                      .upc = "0" + n,
+                      .author = "First Author\nSecond " + edition,
+                      .publisher = "Pub'" + edition,
+                      .genre = "Fiction\nHistory",
+                      .features = "Hardcover\r\nSigned",
+                      .platform = "Paper",
+                      .mpaaRating = "PG",
+                      .mediaCount = n,
+                      .published = "2003-12-0" + std::to_string(i % 9 + 1),
+                      .created = 232000000.75 + 3600.0 * i,
+                      .price = "19.9" + std::to_string(i % 10),
+                      .currentValue = "7.5",
+                      .paid = "4.25",
+                      .purchaseDate = "2005-06-07",
+                      .netRating = "4.5",
+                      .rating = std::to_string(i % 5),
+                      .hasExperienced = std::to_string(i % 2),
+                      .condition = "Good",
+                      .location = "Shelf " + edition,
+                      .owner = "Me",
+                      .associatedURL = "http://example.org/" + n,
+                      .notes = "Note \\ " + edition,
+                      .description = i % 4 == 0
+                                         ? std::optional<std::string>("<p>About " + n + "</p>")
+                                         : std::nullopt,
+                      .cover = "\xFF\xD8 " + n});
+    }
+    store.addTitle({.type = "Music", .title = "Album", .uuid = "UUID-ALBUM"});
+    return store.write(dir / ("store-" + edition + ".sqlite"));
+  };
+  const std::filesystem::path first = storeOf("one");
+  const std::filesystem::path second = storeOf("two");
+  // Every column but the key, in the order of the titles' UUIDs.
+  const auto everyColumn = [this] {
+    Strings rows = db->rows("SELECT * FROM titles ORDER BY UUID");
+    for (std::string& row : rows) {
+      row.erase(0, row.find('|'));
+    }
+    return rows;
+  };
+  std::map<std::string, Strings> written;  // by engine and export
+  for (const char* engine : {"InnoDB", "MyISAM"}) {
+    SCOPED_TRACE(engine);
+    titlesEngine = engine;
+    recreateTables();
+    useLibrary(first);
+    runExport();
+    EXPECT_TRUE(dialogs->questions.empty());
+    written[std::string(engine) + " first"] = everyColumn();
+    useLibrary(second);
+    runExport();
+    EXPECT_TRUE(dialogs->questions.empty());
+    written[std::string(engine) + " second"] = everyColumn();
+  }
+  ASSERT_EQ(written["InnoDB first"].size(), 301u);
+  EXPECT_EQ(written["InnoDB first"], written["MyISAM first"]);
+  EXPECT_EQ(written["InnoDB second"], written["MyISAM second"]);
+  EXPECT_NE(written["InnoDB first"], written["InnoDB second"]);
+}
+
+// A description that the batches' budget cannot hold with other titles goes alone; one that the
+// column cannot hold is refused as its own save is, and asked about.
+TEST_F(TitleBatchOnTheSharedServerTest, ATooLongDescriptionIsRefusedAsItsOwnSaveWouldBe) {
+  VT_REQUIRE_MYSQL();
+  std::vector<Book> store = books(20, "Press");
+  store[7].description = std::string(10 * 1024 * 1024, 'd');
+  store[8].description = std::string(60000, 'e');  // the column holds 65,535 bytes
+  useStore(store);
+  dialogs->answers = {true};
+
+  runExport();
+
+  EXPECT_EQ(dialogs->questions,
+            Strings{"There was an error saving the item. Data too long for column 'Description' "
+                    "at row 1 Do you want to continue?"});
+  Strings expectedStatuses = bookRowStatuses(20);
+  expectedStatuses.push_back("Status: Book processing complete!");
+  EXPECT_EQ(statuses, joined(expectedStatuses, musicAndDone(21)));
+  std::vector<Book> stored = store;
+  stored.erase(stored.begin() + 7);
+  EXPECT_EQ(storedBooks(), expectedRows(stored));
+  EXPECT_EQ(db->scalar("SELECT Description FROM titles WHERE UUID = '" + store[8].uuid + "'"),
+            store[8].description);
+  expectCoversNamedByKeys(stored);
+}
+
+// A commit that the network cuts off after the phase's titles went in batches: nothing of the
+// phase stays, and a second export's rows keep what they held.
+TEST_F(TitleBatchOnTheSharedServerTest, ACommitCutOffAfterSeveralBatchesStoresNothingOfThePhase) {
+  VT_REQUIRE_MYSQL();
+  TcpProxy proxy(db->settings().host, db->settings().port);
+  for (const bool secondExport : {false, true}) {
+    SCOPED_TRACE(secondExport ? "second export" : "first export");
+    recreateTables();
+    modMain::mysqlPort = db->settings().port;
+    const std::vector<Book> before = books(300, "First Press");
+    if (secondExport) {
+      ASSERT_NO_FATAL_FAILURE(exportFirst(before));
+    }
+    useStore(books(300, "Second Press"));
+    modMain::mysqlPort = proxy.port();
+    const auto connection =
+        QObject::connect(window.get(), &Window1::statusShown, [&](const QString& text) {
+          if (text == "Status: Processing Books...") {
+            proxy.cutAtNextCommit();
+          }
+        });
+    const int cutsBefore = proxy.commitsCut();
+
+    runExport();
+    QObject::disconnect(connection);
+
+    EXPECT_EQ(proxy.commitsCut(), cutsBefore + 1);
+    EXPECT_EQ(dialogs->messages, Strings{"The Book titles were not stored: Lost connection to "
+                                         "server during query"});
+    EXPECT_EQ(statuses, bookRowStatuses(300)) << "no closing status, no further phase";
+    // The lost session ends on the server: its export lock is free again.
+    const std::string lock = ExportLock::nameFor(db->name());
+    EXPECT_EQ(db->scalar("SELECT GET_LOCK('" + lock + "', 30) + RELEASE_LOCK('" + lock + "')"),
+              "2");
+    EXPECT_EQ(storedBooks(), expectedRows(secondExport ? before : std::vector<Book>{}));
+  }
+}
+
+// Where the server allows small statements only (max_allowed_packet 64 KiB, so a batch holds
+// 16 KiB at most), titles go in many batches and a description far larger than a batch goes
+// alone; every title is stored exactly, with its key.
+TEST_F(TitleBatchFixture, TitlesLargerThanABatchGoAloneAndAllAreStoredExactly) {
+  ASSERT_NO_FATAL_FAILURE(useTarget({"SmallPackets", {"--max-allowed-packet=65536"}, "InnoDB"}));
+  std::vector<Book> store = books(200, "Press");
+  for (std::size_t i = 0; i < store.size(); i += 9) {
+    store[i].description = std::string(3000 + i, static_cast<char>('a' + i % 26));
+  }
+  store[100].description = std::string(60000, 'x');
+  store[101].description = std::string(16 * 1024, 'y');
+  useStore(store);
+
+  runExport();
+
+  EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+  EXPECT_TRUE(dialogs->messages.empty()) << testing::PrintToString(dialogs->messages);
+  EXPECT_EQ(storedBooks(), expectedRows(store));
+  for (const Book& book : store) {
+    EXPECT_EQ(db->scalar("SELECT Description FROM titles WHERE UUID = '" + book.uuid + "'"),
+              book.description.value_or(""))
+        << book.title;
+  }
+  expectCoversNamedByKeys(store);
+}
+
+}  // namespace
+}  // namespace vt::test
