@@ -1,5 +1,6 @@
 #include "export/TitleBatch.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "export/ExportSurface.h"
@@ -46,6 +47,19 @@ void findRow(MediaItem& title, const TitleKeys& keys) {
       title.LoadByUUID(title.uuid);
       return;
   }
+}
+
+// A UUID as the titles table compares it, as far as letter case and trailing blanks go.
+std::string sameInAnyCase(std::string_view uuid) {
+  const std::size_t end = uuid.find_last_not_of(' ');
+  return toUpper(end == std::string_view::npos ? std::string_view() : uuid.substr(0, end + 1));
+}
+
+bool isPlainText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte <= 0x7e;
+  });
 }
 
 // The failure test of a record's save: the connection's error message, trimmed, is not empty.
@@ -96,8 +110,11 @@ bool TitleBatch::accepts(const QueryResult& row) {
   }
   const std::string uuid = row.text("uuid");
   // A title of the same UUID as a new title before it must find that title's key, and one that
-  // the server is asked about must find the titles before it in the table.
-  if (pendingNewUuids_.count(uuid) > 0 ||
+  // the server is asked about must find the titles before it in the table. Letter case may not
+  // count in the table, and a UUID with other characters may equal a plain one there (accents):
+  // so the same letters in any case count as the same, and after a new title of such a UUID
+  // every title waits.
+  if (pendingNotPlain_ > 0 || pendingNewUuids_.count(sameInAnyCase(uuid)) > 0 ||
       keys().find(uuid).answer == TitleKeys::Answer::AskServer) {
     return false;
   }
@@ -117,7 +134,8 @@ void TitleBatch::stage(const QueryResult& row) {
   prepared_.reset();
   stagedBytes_ += staged.bytes;
   if (staged.isNew) {
-    pendingNewUuids_.insert(staged.title.uuid);
+    pendingNewUuids_.insert(sameInAnyCase(staged.title.uuid));
+    pendingNotPlain_ += isPlainText(staged.title.uuid) ? 0 : 1;
   }
 }
 
@@ -404,7 +422,8 @@ void TitleBatch::reported() {
   if (ready_) {
     for (const Staged& staged : ready_->titles) {
       if (staged.isNew) {
-        pendingNewUuids_.erase(staged.title.uuid);
+        pendingNewUuids_.erase(sameInAnyCase(staged.title.uuid));
+        pendingNotPlain_ -= isPlainText(staged.title.uuid) ? 0 : 1;
       }
     }
     ready_.reset();

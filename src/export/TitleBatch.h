@@ -97,7 +97,8 @@ class TitleBatch final : public RowBatch {
   bool nextSavepointIsA_ = true;
   // The new titles read and not yet reported: a later title of the same UUID must find the key
   // the first one gets.
-  std::unordered_set<std::string> pendingNewUuids_;
+  std::unordered_set<std::string> pendingNewUuids_;  // as sameInAnyCase gives them
+  int pendingNotPlain_ = 0;  // of them, those with characters other than plain ASCII
 };
 
 }  // namespace vt

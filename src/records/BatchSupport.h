@@ -15,7 +15,8 @@ class MySqlConnection;
 // was sent can be taken back.
 struct BatchSupport {
   // The rows of one multi-row INSERT get consecutive keys (InnoDB's innodb_autoinc_lock_mode 0
-  // or 1), so each row's key follows from the first. Otherwise new rows go one per statement.
+  // or 1, and auto_increment_increment 1), so each row's key follows from the first. Otherwise
+  // new rows go one per statement (where the server takes no arrays).
   bool consecutiveKeys = false;
   // The server runs a prepared statement for many rows at once (ArrayStatement).
   bool arrays = false;

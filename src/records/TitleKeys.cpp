@@ -183,9 +183,18 @@ TitleKeys::Lookup TitleKeys::find(std::string_view uuid) const {
 }
 
 void TitleKeys::remember(std::string_view uuid, std::int32_t id) {
-  if (complete_ && isPlainAscii(uuid)) {
-    add(uuid, id);
+  if (!complete_) {
+    return;
   }
+  if (!isPlainAscii(uuid)) {
+    // It may equal a plain UUID under an accent-blind collation: from now on only the server can
+    // tell, as for a table that holds such a value when the index is read.
+    complete_ = false;
+    byValue_.clear();
+    byFoldedText_.clear();
+    return;
+  }
+  add(uuid, id);
 }
 
 }  // namespace vt

@@ -28,7 +28,8 @@ class TitleKeys {
   static TitleKeys read(MySqlConnection& db, const std::string& table);
 
   Lookup find(std::string_view uuid) const;
-  // A row inserted after the index was read.
+  // A row inserted after the index was read. A UUID of other characters than plain ASCII
+  // leaves every later answer to the server.
   void remember(std::string_view uuid, std::int32_t id);
 
   // A UUID in its usual form (8-4-4-4-12 hexadecimal digits): its 16 bytes, and whether its
