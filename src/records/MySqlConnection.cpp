@@ -123,12 +123,15 @@ void MySqlConnection::recordFailure(int code, std::string message) {
   error_ = true;
 }
 
-bool MySqlConnection::send(const std::string& statement) {
+bool MySqlConnection::send(const std::string& statement, Answer answer) {
   if (handle_ == nullptr) {
     recordFailure(kNotConnected, "Not connected to the MySQL server");
     return false;
   }
-  if (mysql_real_query(handle_, statement.data(), statement.size()) != 0) {
+  const int failed = answer == Answer::Wait
+                         ? mysql_real_query(handle_, statement.data(), statement.size())
+                         : mysql_send_query(handle_, statement.data(), statement.size());
+  if (failed != 0) {
     recordOutcome();
     return false;
   }
@@ -147,12 +150,7 @@ void MySqlConnection::Execute(const std::string& statement) {
 }
 
 bool MySqlConnection::StartStatement(const std::string& statement) {
-  if (handle_ == nullptr) {
-    recordFailure(kNotConnected, "Not connected to the MySQL server");
-    return false;
-  }
-  if (mysql_send_query(handle_, statement.data(), statement.size()) != 0) {
-    recordOutcome();
+  if (!send(statement, Answer::Later)) {
     return false;
   }
   underway_ = true;

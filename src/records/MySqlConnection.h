@@ -100,9 +100,10 @@ class MySqlConnection {
  private:
   friend class ArrayStatement;  // prepares its statement on the handle
 
-  // Sends a statement; false, with the error state set, when there is no connection or the
-  // server refuses it.
-  bool send(const std::string& statement);
+  // Sends a statement and, unless told to leave it for later, waits for the server's answer;
+  // false, with the error state set, when there is no connection or the statement fails.
+  enum class Answer { Wait, Later };
+  bool send(const std::string& statement, Answer answer = Answer::Wait);
   void recordOutcome();  // error state from the handle after a statement
   void recordFailure(int code, std::string message);
 

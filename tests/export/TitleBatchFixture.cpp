@@ -52,22 +52,7 @@ void ServerDatabase::exec(const std::string& statement) const {
 }
 
 Strings ServerDatabase::rows(const std::string& query) const {
-  auto connection = connect();
-  auto result = connection->Select(query);
-  Strings rows;
-  if (!result) {
-    ADD_FAILURE() << query << "\n" << connection->errorMessage();
-    return rows;
-  }
-  for (; !result->atEnd(); result->moveNext()) {
-    std::string row;
-    for (int i = 0; i < result->columnCount(); ++i) {
-      const auto value = result->valueAt(i);
-      row += (i > 0 ? "|" : "") + value.value_or("<NULL>");
-    }
-    rows.push_back(row);
-  }
-  return rows;
+  return rowsOf(*connect(), query);
 }
 
 std::string ServerDatabase::scalar(const std::string& query) const {

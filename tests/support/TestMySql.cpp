@@ -86,12 +86,11 @@ std::string TestDatabase::scalar(const std::string& query) const {
   return value ? *value : "<NULL>";
 }
 
-std::vector<std::string> TestDatabase::rows(const std::string& query) const {
-  auto connection = rawConnection(settings_, name_);
-  auto result = connection->Select(query);
+std::vector<std::string> rowsOf(MySqlConnection& connection, const std::string& query) {
+  auto result = connection.Select(query);
   std::vector<std::string> rows;
   if (!result) {
-    ADD_FAILURE() << query << "\n" << connection->errorMessage();
+    ADD_FAILURE() << query << "\n" << connection.errorMessage();
     return rows;
   }
   for (; !result->atEnd(); result->moveNext()) {
@@ -103,6 +102,10 @@ std::vector<std::string> TestDatabase::rows(const std::string& query) const {
     rows.push_back(row);
   }
   return rows;
+}
+
+std::vector<std::string> TestDatabase::rows(const std::string& query) const {
+  return rowsOf(*rawConnection(settings_, name_), query);
 }
 
 }  // namespace vt::test

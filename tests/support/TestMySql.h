@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "records/MySqlConnection.h"
 
@@ -32,6 +33,10 @@ std::optional<MySqlSettings> mySqlSettings();
   } while (false)
 
 bool runningInCi();
+
+// Every row of a query on the connection, columns joined by '|' ("<NULL>" for NULL), rows in the
+// server's order; a failed query fails the test.
+std::vector<std::string> rowsOf(MySqlConnection& connection, const std::string& query);
 
 // A database of its own for one test, dropped again when the object goes. Its name is unique
 // across processes, so tests may run in parallel against one server.
