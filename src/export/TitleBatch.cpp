@@ -316,8 +316,9 @@ void TitleBatch::waitForTheAnswer(Batch& batch) {
     ArrayStatement& statement = *batch.arrays;
     batch.arrays = nullptr;
     const bool newTitles = batch.titles.front().isNew;
-    if (!statement.finish() || (newTitles && (statement.affectedRows() != batch.titles.size() ||
-                                              !findNewKeys(batch, statement.firstKey())))) {
+    if (!statement.finish([this] { surface_.processPendingEvents(); }) ||
+        (newTitles && (statement.affectedRows() != batch.titles.size() ||
+                       !findNewKeys(batch, statement.firstKey())))) {
       takeBack(batch);
       return;
     }

@@ -4,13 +4,22 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "records/MySqlConnection.h"
 
 namespace vt {
+
+namespace {
+
+// How long a wait for the server goes before the program gets a turn.
+constexpr std::chrono::milliseconds kTurn{50};
+
+}  // namespace
 
 ArrayStatement::ArrayStatement(MySqlConnection& connection, const std::string& statement) {
   MYSQL* handle = connection.handle_;
@@ -73,11 +82,12 @@ bool ArrayStatement::start(std::size_t rows, const Values& values) {
   return waitingFor_ != 0 || outcome(failed_);
 }
 
-bool ArrayStatement::finish() {
+bool ArrayStatement::finish(const std::function<void()>& whileWaiting) {
   if (!started_) {
     return false;
   }
   started_ = false;
+  using Clock = std::chrono::steady_clock;
   MYSQL* handle = statement_->mysql;
   while (waitingFor_ != 0) {
     pollfd socket{};
@@ -85,24 +95,32 @@ bool ArrayStatement::finish() {
     socket.events = static_cast<short>(((waitingFor_ & MYSQL_WAIT_READ) != 0 ? POLLIN : 0) |
                                        ((waitingFor_ & MYSQL_WAIT_WRITE) != 0 ? POLLOUT : 0) |
                                        ((waitingFor_ & MYSQL_WAIT_EXCEPT) != 0 ? POLLPRI : 0));
-    const int timeout = (waitingFor_ & MYSQL_WAIT_TIMEOUT) != 0
-                            ? static_cast<int>(mysql_get_timeout_value_ms(handle))
-                            : -1;
-    const int ready = ::poll(&socket, 1, timeout);
+    // The connection's read and write timeouts still end a wait for a server that stopped
+    // answering; meanwhile whileWaiting gets a turn every so often.
+    const bool timed = (waitingFor_ & MYSQL_WAIT_TIMEOUT) != 0;
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(mysql_get_timeout_value_ms(handle));
     int happened = 0;
-    if (ready == 0) {
-      happened = MYSQL_WAIT_TIMEOUT;
-    } else if (ready > 0) {
-      happened = ((socket.revents & POLLIN) != 0 ? MYSQL_WAIT_READ : 0) |
-                 ((socket.revents & POLLOUT) != 0 ? MYSQL_WAIT_WRITE : 0) |
-                 ((socket.revents & POLLPRI) != 0 ? MYSQL_WAIT_EXCEPT : 0) |
-                 ((socket.revents & (POLLERR | POLLHUP)) != 0 ? MYSQL_WAIT_READ : 0);
-    } else if (errno != EINTR) {
-      happened = MYSQL_WAIT_TIMEOUT;
+    while (happened == 0) {
+      auto wait = kTurn;
+      if (timed) {
+        wait = std::min(
+            wait, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+      }
+      const int ready = ::poll(&socket, 1, static_cast<int>(std::max<long long>(0, wait.count())));
+      if (ready > 0) {
+        happened = ((socket.revents & POLLIN) != 0 ? MYSQL_WAIT_READ : 0) |
+                   ((socket.revents & POLLOUT) != 0 ? MYSQL_WAIT_WRITE : 0) |
+                   ((socket.revents & POLLPRI) != 0 ? MYSQL_WAIT_EXCEPT : 0) |
+                   ((socket.revents & (POLLERR | POLLHUP)) != 0 ? MYSQL_WAIT_READ : 0);
+      } else if ((ready == 0 && timed && Clock::now() >= deadline) ||
+                 (ready < 0 && errno != EINTR)) {
+        happened = MYSQL_WAIT_TIMEOUT;
+      } else if (ready == 0 && whileWaiting) {
+        whileWaiting();
+      }
     }
-    if (happened != 0 || ready < 0) {
-      waitingFor_ = mysql_stmt_execute_cont(&failed_, statement_, happened);
-    }
+    waitingFor_ = mysql_stmt_execute_cont(&failed_, statement_, happened);
   }
   return outcome(failed_);
 }

@@ -38,8 +38,9 @@ class ArrayStatement {
   // False when it could not be sent (errorMessage() says why).
   bool start(std::size_t rows, const Values& values);
   // Waits for the server's answer to start(), which may have come already; false when it
-  // refused the statement.
-  bool finish();
+  // refused the statement. While the answer is not there, whileWaiting runs every 50 ms (the
+  // window takes its events).
+  bool finish(const std::function<void()>& whileWaiting = {});
   bool underway() const { return started_; }
 
   // After an INSERT: the key the server gave the first row, and how many rows changed.
