@@ -89,7 +89,7 @@ void TitleBatch::prepare(const QueryResult& row) {
     const BatchSupport& support = db_.batchSupport();
     batches_ = support.batches(table_);
     consecutiveKeys_ = support.consecutiveKeys;
-    arrays_ = support.arrays;
+    arrays_ = support.arrays && db_.takesArrays();
     budget_ = support.statementBytes;
     supportKnown_ = true;
   }

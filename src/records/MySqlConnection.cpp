@@ -253,7 +253,7 @@ std::uint64_t MySqlConnection::affectedRows() const {
 }
 
 bool MySqlConnection::takesArrays() const {
-  if (handle_ == nullptr) {
+  if (handle_ == nullptr || !useArrays) {
     return false;
   }
   unsigned long long capabilities = 0;

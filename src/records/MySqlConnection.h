@@ -82,8 +82,10 @@ class MySqlConnection {
   // What the server and the database's tables allow for batches, asked once per connection.
   const BatchSupport& batchSupport();
   // Whether the server runs a prepared statement for many rows at once (ArrayStatement):
-  // MariaDB servers do, MySQL servers do not.
+  // MariaDB servers do, MySQL servers do not. With useArrays off the connection answers no, and
+  // rows go as SQL text as they do to a MySQL server.
   bool takesArrays() const;
+  bool useArrays = true;
 
   bool error() const { return error_; }
   int errorCode() const { return errorCode_; }

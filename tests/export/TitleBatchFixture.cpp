@@ -107,16 +107,20 @@ void TitleBatchFixture::useTarget(const ExportTarget& target) {
   modMain::blExportBooks = modMain::blExportAlbums = modMain::blExportImages = true;
   modMain::ImageExportDir = images();
   modMain::ImageExportDirName = images().string();
-  QObject::connect(window.get(), &Window1::statusShown, [this](const QString& text) {
-    if (text == "Status: Book processing complete!") {
-      bookPhaseClosed = true;
-      listAtBookClose.clear();
-      auto& list = window->control<QTreeWidget>("ListBox1");
-      for (int i = 0; i < list.topLevelItemCount(); ++i) {
-        listAtBookClose.push_back(list.topLevelItem(i)->text(0).toStdString());
-      }
-    }
-  });
+  QObject::connect(
+      window.get(), &Window1::statusShown, [this, arrays = target.arrays](const QString& text) {
+        if (!arrays && text == "Status: Processing Books...") {
+          modMain::mysql().useArrays = false;  // the run's connection, made anew for each run
+        }
+        if (text == "Status: Book processing complete!") {
+          bookPhaseClosed = true;
+          listAtBookClose.clear();
+          auto& list = window->control<QTreeWidget>("ListBox1");
+          for (int i = 0; i < list.topLevelItemCount(); ++i) {
+            listAtBookClose.push_back(list.topLevelItem(i)->text(0).toStdString());
+          }
+        }
+      });
   recreateTables();
 }
 

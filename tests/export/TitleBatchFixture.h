@@ -43,6 +43,8 @@ struct ExportTarget {
   const char* name;
   std::vector<std::string> serverOptions;  // none: a database of the shared test server
   const char* titlesEngine = "InnoDB";
+  // Off: the run's rows go as SQL text, as they do to a server that takes no arrays (MySQL).
+  bool arrays = true;
 };
 // Names the target in gtest's messages.
 inline void PrintTo(const ExportTarget& target, std::ostream* out) {

@@ -75,6 +75,10 @@ const ExportTarget kTargets[] = {
     {"KeysInSteps", {"--auto-increment-increment=2"}},
     {"AriaTitlesTable", {}, "Aria"},
     {"MyISAMTitlesTable", {}, "MyISAM"},
+    // As a MySQL server takes the rows: SQL text, keys counted from the first where they can be.
+    {"SharedServerAsText", {}, "InnoDB", false},
+    {"UnorderedKeysAsText", {"--innodb-autoinc-lock-mode=2"}, "InnoDB", false},
+    {"KeysInStepsAsText", {"--auto-increment-increment=2"}, "InnoDB", false},
 };
 
 // A title in the middle of a batch that the server refuses: its save is retried on its own and
