@@ -23,12 +23,22 @@ server=$(tests/mysql_test_server.sh start)
 eval "$server"
 trap 'tests/mysql_test_server.sh stop "$VT_TEST_MYSQL_DIR"' EXIT
 
+# A server that died under the tests explains every failure after it: show why.
+server_alive() {
+  mariadb-admin --no-defaults --socket="$VT_TEST_MYSQL_SOCKET" -uroot ping >/dev/null 2>&1 && return 0
+  echo "test.sh: the test server stopped during the run; the end of its log:" >&2
+  tail -n 60 "$VT_TEST_MYSQL_DIR/error.log" >&2 || true
+  return 1
+}
+
 status=0
 ctest --test-dir build --output-on-failure -j"$jobs" || status=$?
+server_alive || exit 1
 if [ "${CI:-}" = "true" ]; then
   export ASAN_OPTIONS="detect_leaks=1"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs" || status=$?
+  server_alive || status=1
 fi
 exit "$status"

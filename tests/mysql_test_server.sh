@@ -29,12 +29,13 @@ start() {
     --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1 || {
     cat "$dir/install.log" >&2; rm -rf "$dir"; exit 1; }
 
+  mkdir -p "$dir/tmp"   # the server's own temporary tables, apart from other servers'
   local attempt
   for attempt in 1 2 3 4 5; do
     port=$(free_port)
     "$mariadbd_bin" --no-defaults --user=root --datadir="$dir/data" \
       --bind-address=127.0.0.1 --port="$port" --socket="$dir/sock" \
-      --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" \
+      --pid-file="$dir/mariadbd.pid" --log-error="$dir/error.log" --tmpdir="$dir/tmp" \
       --skip-name-resolve --skip-log-bin --innodb-buffer-pool-size=128M \
       --innodb-flush-log-at-trx-commit=2 --max-connections=200 \
       >/dev/null 2>&1 &

@@ -424,13 +424,22 @@ TEST_F(WindowedRunTest, ClosingDuringAnExportEndsItThenSavesAndQuits) {
   openApplication(*window);
   window->show();
   std::filesystem::remove(settingsFile());
+  bool closedDuringRun = false;
   QObject::connect(window.get(), &Window1::statusShown, [&](const QString& text) {
     if (text == "Status: Processing Book... 2") {
+      closedDuringRun = true;
       window->close();  // the user closes the window during the first row
     }
   });
 
-  const int code = runEventLoop([&] { window->control<QAction>("tbExport").trigger(); });
+  const int code = runEventLoop([&] {
+    window->control<QAction>("tbExport").trigger();
+    if (!closedDuringRun) {
+      // The run ended before its second row: close anyway, so the loop ends and the test fails.
+      ADD_FAILURE() << "the run ended early: " << testing::PrintToString(dialogs().shown);
+      window->close();
+    }
+  });
 
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(window->isVisible());

@@ -61,6 +61,7 @@ bool answers(int port) {
 
 ThrowawayServer::ThrowawayServer(const std::vector<std::string>& options) {
   std::filesystem::create_directories(dir_ / "data");
+  std::filesystem::create_directories(dir_ / "tmp");
   for (int attempt = 0; attempt < kAttempts && !started(); ++attempt) {
     startOn(freePort(), options);
   }
@@ -78,6 +79,7 @@ bool ThrowawayServer::startOn(int port, const std::vector<std::string>& options)
                                         "--socket=" + (dir_ / "sock").string(),
                                         "--pid-file=" + (dir_ / "server.pid").string(),
                                         "--log-error=" + (dir_ / "error.log").string(),
+                                        "--tmpdir=" + (dir_ / "tmp").string(),
                                         "--bind-address=127.0.0.1",
                                         "--port=" + std::to_string(port),
                                         "--skip-grant-tables",
