@@ -31,12 +31,12 @@
 #include <string>
 #include <vector>
 
-#include "support/UniqueFd.h"
+#include "support/Loopback.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using vt::test::UniqueFd;
+using vt::FileDescriptor;
 
 // Past this much waiting in one direction the proxy stops reading that side, so that a slow
 // reader holds back its writer through TCP as it would without the proxy.
@@ -157,14 +157,14 @@ class Direction {
 };
 
 struct Connection {
-  Connection(UniqueFd clientSocket, UniqueFd serverSocket)
+  Connection(FileDescriptor clientSocket, FileDescriptor serverSocket)
       : client(std::move(clientSocket)),
         server(std::move(serverSocket)),
         toServer(client.get(), server.get()),
         toClient(server.get(), client.get()) {}
 
-  UniqueFd client;
-  UniqueFd server;
+  FileDescriptor client;
+  FileDescriptor server;
   Direction toServer;
   Direction toClient;
   bool broken = false;
@@ -201,28 +201,15 @@ sockaddr_in loopback(int port) {
   return address;
 }
 
-UniqueFd listenOnFreePort(int& port) {
-  UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!listener.valid()) {
-    fail("cannot open a socket");
-  }
-  sockaddr_in address = loopback(0);
-  if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 ||
-      ::listen(listener.get(), 64) < 0) {
-    fail("cannot listen on 127.0.0.1");
-  }
-  socklen_t length = sizeof address;
-  if (::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length) < 0) {
-    fail("cannot read the listening port");
-  }
-  port = ntohs(address.sin_port);
+FileDescriptor listenOnFreePort(int& port) {
+  FileDescriptor listener = vt::test::listenOnLoopback(port, SOCK_CLOEXEC);
   prepareSocket(listener.get());
   return listener;
 }
 
 // The connection to the target, or none when the target does not answer.
-std::optional<UniqueFd> connectTo(int port) {
-  UniqueFd server(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+std::optional<FileDescriptor> connectTo(int port) {
+  FileDescriptor server(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address = loopback(port);
   if (!server.valid() ||
       ::connect(server.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) < 0) {
@@ -302,11 +289,11 @@ class DelayProxy {
   }
 
   void accept() {
-    UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    FileDescriptor client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!client.valid()) {
       return;  // the client gave up before it was taken
     }
-    std::optional<UniqueFd> server = connectTo(targetPort_);
+    std::optional<FileDescriptor> server = connectTo(targetPort_);
     if (!server) {
       std::fprintf(stderr, "vt_bench_delay_proxy: cannot connect to port %d: %s\n", targetPort_,
                    std::strerror(errno));
@@ -339,7 +326,7 @@ class DelayProxy {
   int targetPort_;
   Clock::duration delay_;
   int port_ = 0;
-  UniqueFd listener_;
+  FileDescriptor listener_;
   std::list<Connection> connections_;
   Statistics statistics_;
 };

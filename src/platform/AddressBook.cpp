@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/FileDescriptor.h"
 #include "platform/Text.h"
 #include "platform/VCardReader.h"
 
@@ -43,30 +44,12 @@ std::vector<std::filesystem::path> vCardFiles(const std::filesystem::path& folde
   return files;
 }
 
-// An open file descriptor, closed with its owner.
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  ~OpenFile() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // The whole file, or nothing when it cannot be read (an unreadable file is left out of the book).
 // Only a regular file is read: the file is opened without waiting (a FIFO put in its place after
 // the folder was listed would otherwise block the start-up until a writer comes) and its kind is
 // checked on the open file itself.
 std::optional<std::string> readWhole(const std::filesystem::path& file) {
-  OpenFile in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  FileDescriptor in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat status {};
   if (in.get() < 0 || ::fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
     return std::nullopt;

@@ -2,8 +2,6 @@
 // titles table and creating missing side tables, each with its statuses and messages.
 #include <gtest/gtest.h>
 #include <mysql.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "platform/Text.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
+#include "support/Loopback.h"
 
 namespace vt::test {
 namespace {
@@ -35,20 +34,6 @@ const char* const kOldTitlesTable =
 const Strings kSideTableStatuses = {
     "Status: Shelves table created OK.", "Status: Shelftitles table created OK.",
     "Status: Borrowers table created OK.", "Status: Loans table created OK."};
-
-// A port on 127.0.0.1 where nothing listens.
-int closedPort() {
-  int socketHandle = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  ::bind(socketHandle, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(socketHandle, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(socketHandle);
-  return ntohs(address.sin_port);
-}
 
 // Runs statements as the private server's root, who alone may grant privileges. Root logs in
 // through the server's socket as the operating system's root user (as the test script and CI
@@ -391,7 +376,7 @@ TEST_F(ConnectToDBTest, ConnectionFailuresNameTheServerLibrarysText) {
     const char* expectedText;
   };
   const Case cases[] = {
-      {"server not running", [] { modMain::mysqlPort = closedPort(); }, "Can't connect"},
+      {"server not running", [] { modMain::mysqlPort = freeLoopbackPort(); }, "Can't connect"},
       {"wrong password", [] { modMain::mysqlPass = "not-the-password"; }, "Access denied"},
   };
   for (const Case& c : cases) {

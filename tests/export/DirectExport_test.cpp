@@ -1,8 +1,6 @@
 // The run around the phases: its refusals, the connection step's outcome, the final status and
 // one run at a time.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -12,8 +10,8 @@
 #include "export/ExportRunFixture.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
+#include "support/Loopback.h"
 #include "support/StoreBuilder.h"
-#include "support/UniqueFd.h"
 
 namespace vt::test {
 namespace {
@@ -77,15 +75,8 @@ TEST_F(DoExportRefusalTest, MissingSettingsOrLibraryFileStopTheRunBeforeItConnec
 
 TEST_F(DoExportRefusalTest, APortOutsideTheRangeIsRefusedWithoutContactingAnyServer) {
   // Listens where the low 16 bits of the first port lead, as the client library would cut it.
-  UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener.get(), 4), 0);
-  ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length);
-  const int listening = ntohs(address.sin_port);
+  int listening = 0;
+  const FileDescriptor listener = listenOnLoopback(listening, SOCK_NONBLOCK);
 
   modMain::mysqlHostName = "127.0.0.1";
   modMain::mysqlDBName = "vellumtide";
@@ -101,7 +92,7 @@ TEST_F(DoExportRefusalTest, APortOutsideTheRangeIsRefusedWithoutContactingAnySer
                                       "options"});
     EXPECT_TRUE(statuses.empty());
     EXPECT_EQ(modMain::mysqlPort, port) << "the setting stays as typed";
-    EXPECT_LT(UniqueFd(::accept(listener.get(), nullptr, nullptr)).get(), 0)
+    EXPECT_LT(FileDescriptor(::accept(listener.get(), nullptr, nullptr)).get(), 0)
         << port << " reached port " << listening;
   }
 }

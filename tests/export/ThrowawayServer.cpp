@@ -1,10 +1,8 @@
 #include "export/ThrowawayServer.h"
 
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "records/MySqlConnection.h"
+#include "support/Loopback.h"
 
 extern char** environ;
 
@@ -26,19 +25,6 @@ constexpr int kAttempts = 5;
 // either takes, and only reached when something is wrong.
 constexpr auto kPatience = std::chrono::seconds(30);
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
-
-// A port on 127.0.0.1 that was free a moment ago.
-int freePort() {
-  const int socketHandle = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(socketHandle, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(socketHandle, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(socketHandle);
-  return ntohs(address.sin_port);
-}
 
 std::string serverProgram() {
   for (const char* candidate : {"/usr/sbin/mariadbd", "/usr/bin/mariadbd", "/usr/sbin/mysqld"}) {
@@ -63,7 +49,7 @@ ThrowawayServer::ThrowawayServer(const std::vector<std::string>& options) {
   std::filesystem::create_directories(dir_ / "data");
   std::filesystem::create_directories(dir_ / "tmp");
   for (int attempt = 0; attempt < kAttempts && !started(); ++attempt) {
-    startOn(freePort(), options);
+    startOn(freeLoopbackPort(), options);
   }
 }
 

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "support/Loopback.h"
+
 namespace vt::test {
 
 namespace {
@@ -38,8 +40,8 @@ void makeNonBlocking(int fd) {
 
 // One client's connection and its connection to the server.
 struct Link {
-  UniqueFd client;
-  UniqueFd server;
+  FileDescriptor client;
+  FileDescriptor server;
   std::string toServer;    // whole packets waiting to be written to the server
   std::string toClient;    // bytes waiting to be written to the client
   std::string fromClient;  // the client's bytes that do not make a whole packet yet
@@ -91,22 +93,13 @@ bool writeFrom(int fd, std::string& from) {
 
 TcpProxy::TcpProxy(const std::string& targetHost, int targetPort)
     : targetHost_(targetHost), targetPort_(targetPort) {
-  listener_ = UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address = addressOf("127.0.0.1", 0);
-  if (!listener_.valid() ||
-      ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_.get(), 16) != 0) {
-    fail("cannot listen on 127.0.0.1");
-  }
-  socklen_t length = sizeof address;
-  ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
+  listener_ = listenOnLoopback(port_, SOCK_CLOEXEC);
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
     fail("cannot make a pipe");
   }
-  wakeRead_ = UniqueFd(ends[0]);
-  wakeWrite_ = UniqueFd(ends[1]);
+  wakeRead_ = FileDescriptor(ends[0]);
+  wakeWrite_ = FileDescriptor(ends[1]);
   addressOf(targetHost_, targetPort_);  // a bad target fails here, not in the thread
   thread_ = std::thread([this] { run(); });
 }
@@ -207,8 +200,9 @@ void TcpProxy::run() {
       }
     }
     if (polled[1].revents & POLLIN) {
-      UniqueFd client(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-      UniqueFd server(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+      FileDescriptor client(
+          ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      FileDescriptor server(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
       if (client.valid() && server.valid() &&
           ::connect(server.get(), reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
         makeNonBlocking(server.get());

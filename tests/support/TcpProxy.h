@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "support/UniqueFd.h"
+#include "platform/FileDescriptor.h"
 
 namespace vt::test {
 
@@ -54,9 +54,9 @@ class TcpProxy {
   void wake() const;
   void run();
 
-  UniqueFd listener_;
-  UniqueFd wakeRead_;
-  UniqueFd wakeWrite_;
+  FileDescriptor listener_;
+  FileDescriptor wakeRead_;
+  FileDescriptor wakeWrite_;
   int port_ = 0;
   std::string targetHost_;
   int targetPort_ = 0;
