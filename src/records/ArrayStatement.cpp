@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <vector>
 
 #include "records/MySqlConnection.h"
@@ -65,7 +64,6 @@ bool ArrayStatement::start(std::size_t rows, const Values& values) {
       lengths_[column][row] = value.size();
     }
     MYSQL_BIND& bind = binds_[column];
-    std::memset(&bind, 0, sizeof bind);
     bind.buffer_type = MYSQL_TYPE_STRING;
     bind.buffer = data_[column].data();
     bind.length = lengths_[column].data();
@@ -79,7 +77,7 @@ bool ArrayStatement::start(std::size_t rows, const Values& values) {
   failed_ = 0;
   started_ = true;
   waitingFor_ = mysql_stmt_execute_start(&failed_, statement_);
-  return waitingFor_ != 0 || outcome(failed_);
+  return waitingFor_ != 0 || outcome();
 }
 
 bool ArrayStatement::finish(const std::function<void()>& whileWaiting) {
@@ -122,11 +120,11 @@ bool ArrayStatement::finish(const std::function<void()>& whileWaiting) {
     }
     waitingFor_ = mysql_stmt_execute_cont(&failed_, statement_, happened);
   }
-  return outcome(failed_);
+  return outcome();
 }
 
-bool ArrayStatement::outcome(int failed) {
-  if (failed != 0) {
+bool ArrayStatement::outcome() {
+  if (failed_ != 0) {
     errorMessage_ = mysql_stmt_error(statement_);
     return false;
   }

@@ -49,7 +49,7 @@ class ArrayStatement {
   const std::string& errorMessage() const { return errorMessage_; }
 
  private:
-  bool outcome(int failed);
+  bool outcome();  // the answer in failed_, with errorMessage_ set to match
 
   MYSQL_STMT* statement_ = nullptr;
   std::size_t placeholders_ = 0;

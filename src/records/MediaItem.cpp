@@ -80,14 +80,15 @@ bool MediaItem::Save() {
                        [&](std::string& clause, const titles::Column& column) {
                          clause += column.name;
                          clause += " = '";
-                         clause += db.escape(this->*column.property);
+                         db.appendEscaped(clause, this->*column.property);
                        });
     return statement + "' where ID = " + std::to_string(ID);
   };
   const auto insert = [&] {
-    return titles::insertStatement(
-        modMain::mysqlTable, *this,
-        [&db](std::string& statement, std::string_view value) { statement += db.escape(value); });
+    return titles::insertStatement(modMain::mysqlTable, *this,
+                                   [&db](std::string& statement, std::string_view value) {
+                                     db.appendEscaped(statement, value);
+                                   });
   };
   return vt::saveRow(db, ID, update, insert, a_errormessage);
 }

@@ -82,7 +82,7 @@ bool MySqlConnection::Connect() {
   mysql_options(handle, MYSQL_OPT_WRITE_TIMEOUT, &writeSeconds);
   mysql_options(handle, MYSQL_OPT_RECONNECT, &noReconnect);
   // Lets a statement run while the program goes on (ArrayStatement); every other call still
-  // waits for its answer as before.
+  // waits for its answer.
   mysql_options(handle, MYSQL_OPT_NONBLOCK, nullptr);
   const char* database = databaseName.empty() ? nullptr : databaseName.c_str();
   if (mysql_real_connect(handle, host.c_str(), userName.c_str(), password.c_str(), database,
@@ -117,6 +117,14 @@ void MySqlConnection::recordOutcome() {
   error_ = errorCode_ != 0;
 }
 
+void MySqlConnection::recordAnswer() {
+  recordOutcome();
+  // A statement that returns rows without being asked for them must still be drained.
+  if (mysql_field_count(handle_) > 0) {
+    mysql_free_result(mysql_store_result(handle_));
+  }
+}
+
 void MySqlConnection::recordFailure(int code, std::string message) {
   errorCode_ = code;
   errorMessage_ = std::move(message);
@@ -142,11 +150,7 @@ void MySqlConnection::Execute(const std::string& statement) {
   if (!send(statement)) {
     return;
   }
-  recordOutcome();
-  // A statement that returns rows through Execute must still be drained.
-  if (mysql_field_count(handle_) > 0) {
-    mysql_free_result(mysql_store_result(handle_));
-  }
+  recordAnswer();
 }
 
 bool MySqlConnection::StartStatement(const std::string& statement) {
@@ -163,10 +167,7 @@ void MySqlConnection::FinishStatement() {
   }
   underway_ = false;
   mysql_read_query_result(handle_);
-  recordOutcome();
-  if (mysql_field_count(handle_) > 0) {
-    mysql_free_result(mysql_store_result(handle_));
-  }
+  recordAnswer();
 }
 
 std::shared_ptr<QueryResult> MySqlConnection::Select(const std::string& statement) {

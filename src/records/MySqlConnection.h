@@ -62,8 +62,6 @@ class MySqlConnection {
   // state as Execute does. Nothing else may be sent in between. False when it could not be sent.
   bool StartStatement(const std::string& statement);
   void FinishStatement();
-  // Whether a statement sent by StartStatement still waits for its answer to be read.
-  bool statementUnderway() const { return underway_; }
 
   // One row per column of the table, in the table's order, in a field named "ColumnName";
   // nothing when the table cannot be described.
@@ -107,6 +105,7 @@ class MySqlConnection {
   enum class Answer { Wait, Later };
   bool send(const std::string& statement, Answer answer = Answer::Wait);
   void recordOutcome();  // error state from the handle after a statement
+  void recordAnswer();   // recordOutcome, then drops any rows the statement returned
   void recordFailure(int code, std::string message);
 
   MYSQL* handle_ = nullptr;

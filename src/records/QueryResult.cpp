@@ -7,16 +7,6 @@ namespace vt {
 
 namespace {
 
-std::string smallLetters(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return folded;
-}
-
 std::string_view bareName(std::string_view name) {
   auto dot = name.rfind('.');
   return dot == std::string_view::npos ? name : name.substr(dot + 1);
@@ -29,13 +19,13 @@ int QueryResult::columnIndex(std::string_view name) const {
     const int count = columnCount();
     // A whole name wins over a bare column name that another column has.
     for (int i = 0; i < count; ++i) {
-      indexByName_.emplace(smallLetters(columnName(i)), i);
+      indexByName_.emplace(toUpper(columnName(i)), i);
     }
     for (int i = 0; i < count; ++i) {
-      indexByName_.emplace(smallLetters(bareName(columnName(i))), i);
+      indexByName_.emplace(toUpper(bareName(columnName(i))), i);
     }
   }
-  const auto found = indexByName_.find(smallLetters(name));
+  const auto found = indexByName_.find(toUpper(name));
   return found == indexByName_.end() ? -1 : found->second;
 }
 

@@ -38,7 +38,7 @@ class QueryResult {
   std::string textAt(int index1) const;
 
  private:
-  // Column indexes by name in small letters, made at the first lookup: a phase looks up the
+  // Column indexes by name in capitals, made at the first lookup: a phase looks up the
   // same few names on every row.
   mutable std::unordered_map<std::string, int> indexByName_;
 };
