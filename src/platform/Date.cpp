@@ -23,6 +23,13 @@ std::tm localTm(std::int64_t seconds) {
   return tm;
 }
 
+std::string sqlText(const std::tm& tm) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return text;
+}
+
 std::int64_t fromTm(std::tm tm) {
   tm.tm_isdst = -1;  // let the zone rules decide
   return static_cast<std::int64_t>(std::mktime(&tm));
@@ -108,11 +115,7 @@ void Date::setLocalTime(int hour, int minute, int second) {
 }
 
 std::string Date::sqlDateTime() const {
-  Fields f = local();
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour,
-                f.minute, f.second);
-  return text;
+  return sqlText(localTm(seconds_));
 }
 
 std::string storeTimeToLocalSql(double secondsSince2001) {
@@ -123,9 +126,10 @@ std::string storeTimeToLocalSql(double secondsSince2001) {
     return none.sqlDateTime();
   }
   auto whole = static_cast<std::int64_t>(std::floor(secondsSince2001));
-  const Date date = Date::fromUnixSeconds(kUnixSecondsAt2001 + whole);
-  const int year = date.year();
-  return (year >= 1000 && year <= 9999 ? date : none).sqlDateTime();
+  // One reading of the local fields serves both the year check and the text (once per title).
+  const std::tm fields = localTm(kUnixSecondsAt2001 + whole);
+  const int year = fields.tm_year + 1900;
+  return year >= 1000 && year <= 9999 ? sqlText(fields) : none.sqlDateTime();
 }
 
 }  // namespace vt

@@ -16,11 +16,9 @@ class RuntimeFolder {
   RuntimeFolder(const RuntimeFolder&) = delete;
   RuntimeFolder& operator=(const RuntimeFolder&) = delete;
 
+ private:
   // The folder made here; nothing when the environment already named one (or none could be made:
   // the toolkit then falls back as it would anyway).
-  const std::optional<std::filesystem::path>& made() const { return made_; }
-
- private:
   std::optional<std::filesystem::path> made_;
 };
 

@@ -1,5 +1,6 @@
 #include "plist/XmlText.h"
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 
@@ -35,19 +36,6 @@ std::string utf8(std::uint32_t code) {
   return bytes;
 }
 
-int digitValue(char c, int base) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (base == 16 && c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (base == 16 && c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
 // The character of "#38" or "#x26"; the name's length is bounded, so the number cannot overflow.
 std::optional<std::string> characterReference(std::string_view name) {
   int base = 10;
@@ -56,18 +44,11 @@ std::optional<std::string> characterReference(std::string_view name) {
     base = 16;
     name.remove_prefix(1);
   }
-  if (name.empty()) {
-    return std::nullopt;
-  }
+  // Digits only: an unsigned number takes no sign, and the whole name must be read.
   std::uint32_t code = 0;
-  for (char c : name) {
-    int digit = digitValue(c, base);
-    if (digit < 0) {
-      return std::nullopt;
-    }
-    code = code * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit);
-  }
-  if (!isXmlCharacter(code)) {
+  const char* end = name.data() + name.size();
+  const auto [stop, problem] = std::from_chars(name.data(), end, code, base);
+  if (problem != std::errc() || stop != end || !isXmlCharacter(code)) {
     return std::nullopt;
   }
   return utf8(code);

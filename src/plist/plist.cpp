@@ -49,6 +49,15 @@ void plist::startEmpty(const std::string& message) {
   root->Load(nullptr, "root", false, nullptr, this, false);
 }
 
+// An empty root in place of whatever was read, and a mark that keeps the file from being saved
+// over.
+void plist::startUnreadable(const std::string& message) {
+  fail(message);
+  unreadable_ = true;
+  root = std::make_unique<plistDict>();
+  root->Load(nullptr, "root", false, nullptr, this, false);
+}
+
 void plist::Load(const std::filesystem::path& file, const std::filesystem::path& fallback) {
   root = std::make_unique<plistDict>();
   unreadable_ = false;
@@ -84,18 +93,13 @@ void plist::Load(const std::filesystem::path& file, const std::filesystem::path&
     headers.push_back(line);
   }
   if (line != "<dict>") {
-    fail("Not a plist file");
-    unreadable_ = true;
-    root->Load(nullptr, "root", false, nullptr, this, false);
+    startUnreadable("Not a plist file");
     return;
   }
   try {
     root->Load(&lines, "root", false, nullptr, this, true);
   } catch (const vt::TooDeeplyNestedError& tooDeep) {
-    root = std::make_unique<plistDict>();
-    root->Load(nullptr, "root", false, nullptr, this, false);
-    fail(absolutePathText(toRead) + " cannot be read: " + tooDeep.what());
-    unreadable_ = true;
+    startUnreadable(absolutePathText(toRead) + " cannot be read: " + tooDeep.what());
   }
 }
 

@@ -47,6 +47,7 @@ class plist {
   void appendDefaultHeaders();
   void fail(const std::string& message);
   void startEmpty(const std::string& message);
+  void startUnreadable(const std::string& message);
 
   bool unreadable_ = false;
   vt::WriteOutcome lastSave_ = vt::WriteOutcome::written();

@@ -99,11 +99,10 @@ void plistDict::Load(vt::LineReader* stream, const std::string& nodeName, bool a
   // The test sees the working text as the previous line left it: a key that equals the end tag,
   // or a value cut down to it, ends the node as well.
   while (in.hasLines() && working != endTag) {
-    working = StripAll(in.nextLine());
     // A line of a value spread over several lines is data: its blanks stay and it is no comment.
-    if (!multiLine) {
-      working = withoutComments(in, withoutIndent(working));
-    }
+    // Any other line loses its whole indent, which covers what StripAll takes.
+    const std::string line = in.nextLine();
+    working = multiLine ? StripAll(line) : withoutComments(in, withoutIndent(line));
 
     if (startsWith(working, "<key>")) {
       working.erase(0, 5);
