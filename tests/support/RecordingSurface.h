@@ -19,10 +19,6 @@ class RecordingSurface : public ExportSurface {
   std::vector<std::string> listRows;  // the list as it stands
   int listClears = 0;
   int pendingEventTurns = 0;
-  int beeps = 0;
-  int failedSaves = 0;
-  bool shelves = false;
-  bool loans = false;
   std::shared_ptr<ScriptedDialogs> scripted = std::make_shared<ScriptedDialogs>();
   // Runs at each turn of pending events (the number of the turn, from 1): where a test acts as
   // the user would while a run lets the window take input.
@@ -42,11 +38,11 @@ class RecordingSurface : public ExportSurface {
       whilePending(pendingEventTurns);
     }
   }
-  void beep() override { ++beeps; }
+  void beep() override {}
   Dialogs& dialogs() const override { return *scripted; }
-  void noteFailedSave() override { ++failedSaves; }
-  bool shelvesChecked() const override { return shelves; }
-  bool loansChecked() const override { return loans; }
+  void noteFailedSave() override {}
+  bool shelvesChecked() const override { return false; }
+  bool loansChecked() const override { return false; }
   bool runInProgress() const override { return running; }
   bool closeRequestedDuringRun() const override { return closeRequested; }
   void runStarted() override { running = true; }

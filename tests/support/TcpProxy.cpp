@@ -92,7 +92,7 @@ bool writeFrom(int fd, std::string& from) {
 }  // namespace
 
 TcpProxy::TcpProxy(const std::string& targetHost, int targetPort)
-    : targetHost_(targetHost), targetPort_(targetPort) {
+    : target_(addressOf(targetHost, targetPort)) {
   listener_ = listenOnLoopback(port_, SOCK_CLOEXEC);
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -100,7 +100,6 @@ TcpProxy::TcpProxy(const std::string& targetHost, int targetPort)
   }
   wakeRead_ = FileDescriptor(ends[0]);
   wakeWrite_ = FileDescriptor(ends[1]);
-  addressOf(targetHost_, targetPort_);  // a bad target fails here, not in the thread
   thread_ = std::thread([this] { run(); });
 }
 
@@ -131,10 +130,6 @@ void TcpProxy::resume() {
   request([](State& state) { state.stalled = false; });
 }
 
-void TcpProxy::cut() {
-  request([](State& state) { state.cutRequested = true; });
-}
-
 void TcpProxy::cutAtNextCommit() {
   request([](State& state) { state.cutAtCommit = true; });
 }
@@ -146,7 +141,6 @@ int TcpProxy::commitsCut() const {
 
 void TcpProxy::run() {
   std::vector<std::unique_ptr<Link>> links;
-  const sockaddr_in target = addressOf(targetHost_, targetPort_);
   // A COMMIT packet from a client: true when it cuts the client's connection.
   const auto cutsAtCommit = [this] {
     std::lock_guard lock(mutex_);
@@ -166,10 +160,6 @@ void TcpProxy::run() {
         state_.taken = state_.requested;
         taken_.notify_all();
         return;
-      }
-      if (state_.cutRequested) {
-        links.clear();
-        state_.cutRequested = false;
       }
       stalled = state_.stalled;
       state_.taken = state_.requested;
@@ -204,7 +194,8 @@ void TcpProxy::run() {
           ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
       FileDescriptor server(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
       if (client.valid() && server.valid() &&
-          ::connect(server.get(), reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
+          ::connect(server.get(), reinterpret_cast<const sockaddr*>(&target_), sizeof target_) ==
+              0) {
         makeNonBlocking(server.get());
         auto link = std::make_unique<Link>();
         link->client = std::move(client);

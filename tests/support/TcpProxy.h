@@ -1,5 +1,7 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -11,9 +13,8 @@ namespace vt::test {
 
 // A TCP proxy on 127.0.0.1 in front of a MySQL server, for tests of network faults. It forwards
 // every connection both ways on a thread of its own, and on request it stalls (forwards nothing
-// more while keeping every socket open, as a server that stops answering does), resumes, cuts
-// every open connection (closes both sides), or cuts a connection at the moment its client sends
-// COMMIT, before the server sees it.
+// more while keeping every socket open, as a server that stops answering does), resumes, or cuts
+// a connection at the moment its client sends COMMIT, before the server sees it.
 class TcpProxy {
  public:
   TcpProxy(const std::string& targetHost, int targetPort);
@@ -25,11 +26,9 @@ class TcpProxy {
   int port() const { return port_; }
 
   // Each returns once the proxy's thread has taken the request: after stall() not one more byte
-  // is forwarded, after cut() every connection open before it is closed. New connections are
-  // accepted throughout (while stalled they get no answer).
+  // is forwarded. New connections are accepted throughout (while stalled they get no answer).
   void stall();
   void resume();
-  void cut();
   // The next COMMIT that a client sends closes that client's connection instead of reaching the
   // server; COMMITs after it pass again.
   void cutAtNextCommit();
@@ -41,7 +40,6 @@ class TcpProxy {
   struct State {
     bool stop = false;
     bool stalled = false;
-    bool cutRequested = false;
     bool cutAtCommit = false;
     int commitsCut = 0;
     unsigned long requested = 0;  // requests made
@@ -58,8 +56,7 @@ class TcpProxy {
   FileDescriptor wakeRead_;
   FileDescriptor wakeWrite_;
   int port_ = 0;
-  std::string targetHost_;
-  int targetPort_ = 0;
+  sockaddr_in target_{};
 
   mutable std::mutex mutex_;
   std::condition_variable taken_;
