@@ -38,17 +38,8 @@ class AddressBookTest : public ::testing::Test {
                     "BEGIN:VCARD\nN:Anonymous;Ann\nEND:VCARD\n"
                     "BEGIN:VCARD\nUID:uid-cut\nN:Cut;Carl\n");
     contacts_.write("mac export.vcf",
-                    test::macCard({.n = "Johnson;Katherine;;;",
-                                   .abUid = "5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson",
-                                   .email = "katherine@example.org"}) +
-                        test::macCard({.n = "Vaughan;Dorothy;;;",
-                                       .uid = "D0D0D0D0-1111-4222-8333-444455556666",
-                                       .abUid = "9C8B7A65-4321-4ABC-9DEF-0123456789AB:ABPerson",
-                                       .email = "dorothy@example.org"}));
-    contacts_.write("v4.vcf",
-                    "BEGIN:VCARD\r\nVERSION:4.0\r\n"
-                    "UID:urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1\r\n"
-                    "FN:Alan Turing\r\nN:Turing;Alan;Mathison;;\r\nEND:VCARD\r\n");
+                    test::macCard(test::kKatherineCard) + test::macCard(test::kDorothyCard));
+    contacts_.write("v4.vcf", test::kAlanCard);
     contacts_.write("upper.VCF", "BEGIN:VCARD\nUID:uid-upper\nN:Upper;Una\nEND:VCARD\n");
     contacts_.write("notes.txt", "BEGIN:VCARD\nUID:uid-txt\nN:Text;Tom\nEND:VCARD\n");
     contacts_.write("old/archived.vcf", "BEGIN:VCARD\nUID:uid-old\nN:Old;Olga\nEND:VCARD\n");
@@ -63,9 +54,9 @@ const Person kJurgen{"uid-jurgen", "J\u00FCrgen", "M\u00FCller"};
 const Person kGrace{"uid-grace", "Grace", "Hopper"};
 const Person kUna{"uid-upper", "Una", "Upper"};
 const Person kNameless{"uid-no-name", "", ""};
-const Person kKatherine{"5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson", "Katherine", "Johnson"};
-const Person kDorothy{"9C8B7A65-4321-4ABC-9DEF-0123456789AB:ABPerson", "Dorothy", "Vaughan"};
-const Person kAlan{"4fbe8971-0bc3-424c-9c26-36c3e1eff6b1", "Alan", "Turing"};
+using test::kAlan;
+using test::kDorothy;
+using test::kKatherine;
 
 TEST_F(AddressBookTest, ReadsEveryCompleteCardOfTheVcfFilesOnly) {
   AddressBook book(contacts_.path());

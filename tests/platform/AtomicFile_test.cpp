@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <string>
 
 #include "support/FailingWrites.h"
 #include "support/LockedFolder.h"
@@ -15,12 +14,6 @@ namespace vt::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-unsigned permissions(const fs::path& file) {
-  struct stat status {};
-  EXPECT_EQ(::stat(file.c_str(), &status), 0);
-  return status.st_mode & 07777;
-}
 
 TEST(AtomicFileTest, AWrittenFileReplacesTheOldOneWithTheAskedPermissions) {
   struct Case {
@@ -56,9 +49,8 @@ TEST_P(AtomicFileFailureTest, SaysWhyAndLeavesEverythingAsItWas) {
   TempDir dir;
   const fs::path file = c.target(dir);
   const auto before = everythingBelow(dir.path());
-  std::optional<LockedFolder> lock;
-  if (c.lockTheFolder) {
-    lock.emplace(file.parent_path());
+  std::optional<LockedFolder> lock = lockFor(c, file);
+  if (lock) {
     ASSERT_TRUE(lock->holds()) << "the folder could not be locked";
   }
 
@@ -72,10 +64,7 @@ TEST_P(AtomicFileFailureTest, SaysWhyAndLeavesEverythingAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFailingStep, AtomicFileFailureTest,
-                         testing::ValuesIn(failingWrites()),
-                         [](const testing::TestParamInfo<FailingWrite>& caseInfo) {
-                           return std::string(caseInfo.param.name);
-                         });
+                         testing::ValuesIn(failingWrites()), failingWriteName);
 
 }  // namespace
 }  // namespace vt::test

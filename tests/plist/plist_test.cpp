@@ -1,7 +1,6 @@
 #include "plist/plist.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -28,12 +27,6 @@ std::vector<std::string> folderEntries(const fs::path& folder) {
     names.push_back(entry.path().filename().string());
   }
   return names;
-}
-
-unsigned permissions(const fs::path& file) {
-  struct stat info {};
-  EXPECT_EQ(::stat(file.c_str(), &info), 0);
-  return info.st_mode & 07777;
 }
 
 TEST(PlistDocumentTest, MissingFileReportsItsPathAndSavesSixLines) {
@@ -252,9 +245,8 @@ TEST_P(PlistFailedSaveTest, ReportsWhyAndLeavesNoTrace) {
   const auto before = everythingBelow(dir.path());
   plist document(file);
   document.root->SetString("a", "b");
-  std::optional<LockedFolder> lock;
-  if (c.lockTheFolder) {
-    lock.emplace(file.parent_path());
+  std::optional<LockedFolder> lock = lockFor(c, file);
+  if (lock) {
     ASSERT_TRUE(lock->holds()) << "the folder could not be locked";
   }
 
@@ -268,9 +260,7 @@ TEST_P(PlistFailedSaveTest, ReportsWhyAndLeavesNoTrace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFailingStep, PlistFailedSaveTest, testing::ValuesIn(failingWrites()),
-                         [](const testing::TestParamInfo<FailingWrite>& caseInfo) {
-                           return std::string(caseInfo.param.name);
-                         });
+                         failingWriteName);
 
 // The reason belongs to the last save: one that writes the file clears it, while the document's
 // error state stays as the failed save left it (a save clears nothing there).

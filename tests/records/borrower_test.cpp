@@ -222,13 +222,7 @@ void writeContacts(const TempDir& contacts) {
                  "BEGIN:VCARD\nVERSION:3.0\nUID:uid-other\nN:Two;Twin;;;\n"
                  "NOTE:knows uid-twin-1\nEND:VCARD\n");
   contacts.write("Exported from Contacts.vcf",
-                 macCard({.n = "Johnson;Katherine;;;",
-                          .abUid = "5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson",
-                          .email = "katherine@example.org"}) +
-                     macCard({.n = "Vaughan;Dorothy;;;",
-                              .uid = "D0D0D0D0-1111-4222-8333-444455556666",
-                              .abUid = "9C8B7A65-4321-4ABC-9DEF-0123456789AB:ABPerson",
-                              .email = "dorothy@example.org"}) +
+                 macCard(kKatherineCard) + macCard(kDorothyCard) +
                      macCard({.n = "Solo;;;;",
                               .abUid = "11111111-2222-4333-8444-555555555555:ABPerson",
                               .email = "han@example.org"}) +
@@ -237,35 +231,34 @@ void writeContacts(const TempDir& contacts) {
                               .email = "first@example.org"}) +
                      macCard({.abUid = "C0FFEE00-0000-4000-8000-000000000001:ABPerson",
                               .email = "office@example.org"}));
-  contacts.write("alan.vcf",
-                 "BEGIN:VCARD\r\nVERSION:4.0\r\n"
-                 "UID:urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1\r\n"
-                 "FN:Alan Turing\r\nN:Turing;Alan;Mathison;;\r\nEND:VCARD\r\n");
+  contacts.write("alan.vcf", kAlanCard);
 }
 
 // A person as the store names it and as the lookup should name it.
 struct Found {
-  const char* storeId;
-  const char* uniqueId;
-  const char* first;
-  const char* last;
-  const char* full;
+  std::string storeId;
+  std::string uniqueId;
+  std::string first;
+  std::string last;
+  std::string full;
 };
+
+// A person that the store names by the identifier of the person's card.
+Found byCardId(const Person& person, const char* full) {
+  return {person.uniqueId, person.uniqueId, person.firstName, person.lastName, full};
+}
 
 // Store identifiers of persons whose cards a Mac's Contacts or a vCard 4.0 tool wrote.
 const Found kMacAndVersion4People[] = {
-    {"5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson",
-     "5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson", "Katherine", "Johnson", "Katherine Johnson"},
-    {"9C8B7A65-4321-4ABC-9DEF-0123456789AB:ABPerson",
-     "9C8B7A65-4321-4ABC-9DEF-0123456789AB:ABPerson", "Dorothy", "Vaughan", "Dorothy Vaughan"},
+    byCardId(kKatherine, "Katherine Johnson"),
+    byCardId(kDorothy, "Dorothy Vaughan"),
     {"11111111-2222-4333-8444-555555555555:ABPerson",
      "11111111-2222-4333-8444-555555555555:ABPerson", "", "Solo", " Solo"},
     {"66666666-7777-4888-9999-AAAAAAAAAAAA:ABPerson",
      "66666666-7777-4888-9999-AAAAAAAAAAAA:ABPerson", "Solo", "", "Solo "},
     {"C0FFEE00-0000-4000-8000-000000000001:ABPerson",
      "C0FFEE00-0000-4000-8000-000000000001:ABPerson", "", "", " "},
-    {"4fbe8971-0bc3-424c-9c26-36c3e1eff6b1", "4fbe8971-0bc3-424c-9c26-36c3e1eff6b1", "Alan",
-     "Turing", "Alan Turing"},
+    byCardId(kAlan, "Alan Turing"),
 };
 
 // The lookup of the names through the address book that the application took at start-up.
@@ -285,11 +278,12 @@ TEST_F(BorrowerGetTest, APersonOfAMacOrVersion4CardIsFoundByTheStoresIdentifier)
   std::vector<Found> cases(std::begin(kMacAndVersion4People), std::end(kMacAndVersion4People));
   // The Mac's identifier in another letter case, as the search ignores it; and the bare UUID of
   // a vCard 4.0 UID with its URN prefix still finds the card.
-  cases.push_back({"5ad380fd-b2de-4261-ba99-de1d1db52fbe:abperson",
-                   "5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson", "Katherine", "Johnson",
-                   "Katherine Johnson"});
-  cases.push_back({"urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1",
-                   "4fbe8971-0bc3-424c-9c26-36c3e1eff6b1", "Alan", "Turing", "Alan Turing"});
+  Found katherine = byCardId(kKatherine, "Katherine Johnson");
+  katherine.storeId = "5ad380fd-b2de-4261-ba99-de1d1db52fbe:abperson";
+  Found alan = byCardId(kAlan, "Alan Turing");
+  alan.storeId = "urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1";
+  cases.push_back(katherine);
+  cases.push_back(alan);
   for (const Found& c : cases) {
     SCOPED_TRACE(c.storeId);
     borrower b;
@@ -342,10 +336,10 @@ TEST_F(BorrowerGetTest, NoAddressBookGivesNotFoundAndKeepsTheFormerMatches) {
 }
 
 // Borrowers whose cards came from a Mac, exported twice through the direct export's calling order.
-class BorrowerFromAddressBookTest : public SideTablesTest {
+class BorrowerFromAddressBookTest : public BorrowerTest {
  protected:
   void SetUp() override {
-    SideTablesTest::SetUp();
+    BorrowerTest::SetUp();
     writeContacts(contacts_);
     modMain::ABBook = std::make_shared<AddressBook>(contacts_.path());
   }
@@ -388,9 +382,7 @@ class BorrowerFromAddressBookTest : public SideTablesTest {
     return rows;
   }
 
-  Rows borrowers() const {
-    return db().rows("SELECT id, abuniqueid, firstname, lastname FROM borrowers ORDER BY id");
-  }
+  // In byte order, as the expected rows are sorted (the column's collation ignores letter case).
   Rows loans() const {
     return db().rows(
         "SELECT borrowerid, mediauuid, duedate FROM loans ORDER BY CAST(borrowerid AS BINARY)");

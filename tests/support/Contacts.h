@@ -64,4 +64,24 @@ inline std::string macCard(const MacPerson& person) {
   return card;
 }
 
+// Two people as a Mac's Contacts exports them (Dorothy's card also has a UID, which is not her
+// identifier), and one as a vCard 4.0 tool writes him, with a URN as his UID.
+inline const MacPerson kKatherineCard{.n = "Johnson;Katherine;;;",
+                                      .abUid = "5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson",
+                                      .email = "katherine@example.org"};
+inline const MacPerson kDorothyCard{.n = "Vaughan;Dorothy;;;",
+                                    .uid = "D0D0D0D0-1111-4222-8333-444455556666",
+                                    .abUid = "9C8B7A65-4321-4ABC-9DEF-0123456789AB:ABPerson",
+                                    .email = "dorothy@example.org"};
+inline const std::string kAlanCard =
+    "BEGIN:VCARD\r\nVERSION:4.0\r\n"
+    "UID:urn:uuid:4fbe8971-0bc3-424c-9c26-36c3e1eff6b1\r\n"
+    "FN:Alan Turing\r\nN:Turing;Alan;Mathison;;\r\nEND:VCARD\r\n";
+
+// The people of those cards, under the identifiers the store knows them by.
+inline const Person kKatherine{"5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson", "Katherine",
+                               "Johnson"};
+inline const Person kDorothy{"9C8B7A65-4321-4ABC-9DEF-0123456789AB:ABPerson", "Dorothy", "Vaughan"};
+inline const Person kAlan{"4fbe8971-0bc3-424c-9c26-36c3e1eff6b1", "Alan", "Turing"};
+
 }  // namespace vt::test

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <system_error>
 
-#include "support/LockedFolder.h"
-
 namespace vt::test {
 
 std::string FailingWrite::reason() const {
@@ -27,6 +25,17 @@ const std::vector<FailingWrite>& failingWrites() {
        false, EISDIR},
   };
   return cases;
+}
+
+std::string failingWriteName(const testing::TestParamInfo<FailingWrite>& info) {
+  return info.param.name;
+}
+
+std::optional<LockedFolder> lockFor(const FailingWrite& c, const std::filesystem::path& file) {
+  if (!c.lockTheFolder) {
+    return std::nullopt;
+  }
+  return std::optional<LockedFolder>(std::in_place, file.parent_path());
 }
 
 }  // namespace vt::test

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "support/LockedFolder.h"
 #include "support/TempDir.h"
 
 namespace vt::test {
@@ -25,5 +29,11 @@ struct FailingWrite {
 // A missing folder, a file where the folder should be, a folder that takes no new entries, and
 // a folder where the file should be (the temporary file is written but cannot take its place).
 const std::vector<FailingWrite>& failingWrites();
+
+// The case's name, as the name of a test run with it.
+std::string failingWriteName(const testing::TestParamInfo<FailingWrite>& info);
+
+// The lock on the file's folder when the case asks for one, otherwise nothing.
+std::optional<LockedFolder> lockFor(const FailingWrite& c, const std::filesystem::path& file);
 
 }  // namespace vt::test

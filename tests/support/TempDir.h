@@ -26,6 +26,9 @@ class TempDir {
 
 std::string readFile(const std::filesystem::path& file);
 
+// The file's permission bits (as 0644); a file that cannot be read fails the test.
+unsigned permissions(const std::filesystem::path& file);
+
 // Every entry below the folder, by its path relative to the folder, with the bytes of each file
 // (a folder's read as empty): two listings compare equal when nothing below it changed.
 std::map<std::string, std::string> everythingBelow(const std::filesystem::path& folder);
