@@ -17,10 +17,9 @@
 # is taken at N and 2N. It prints the times, the table of figures and goals, and where (a), (b),
 # (c) and the remote (a) spend their time.
 #
-# How long it takes (8 cores, a busy machine, an engine that sends one row per round trip): about
-# 6 minutes at the default N, 5 of them in the remote runs, where each round trip of the client
-# costs over 2 ms (the remote replay alone takes 2.5 minutes, whatever the engine);
-# `bench/run.sh 10000 2000` about 2 minutes, `bench/run.sh 2000` about 1.5.
+# How long it takes (8 cores): about 3.5 minutes at the default N, 2.5 of them in the remote runs,
+# mostly the client replaying the script through the proxy (about 50 s a run);
+# `bench/run.sh 10000 2000` under 2 minutes.
 #
 # The server, the proxy, any run still going and the temporary folder go at the end, whatever
 # ends the script (short of SIGKILL, after which the proxy still ends with the script).
