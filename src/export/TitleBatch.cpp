@@ -1,12 +1,13 @@
 #include "export/TitleBatch.h"
 
-#include <algorithm>
 #include <unordered_map>
 
 #include "export/ExportSurface.h"
 #include "export/PhaseTransaction.h"
 #include "export/TitleFromStore.h"
 #include "platform/Text.h"
+#include "records/BatchSupport.h"
+#include "records/RecordStatements.h"
 #include "records/TitleColumns.h"
 #include "records/modMain.h"
 
@@ -17,9 +18,6 @@ namespace {
 // A batch of this many titles already saves nearly every round trip, and keeps the window's
 // wait for one batch short.
 constexpr std::size_t kMostTitles = 250;
-
-constexpr const char* kSavepoint = "SAVEPOINT vellumtide_batch";
-constexpr const char* kBackToSavepoint = "ROLLBACK TO SAVEPOINT vellumtide_batch";
 
 // What a title adds to a batched statement at most: its values escaped, and their quotes.
 std::size_t bytesOf(const MediaItem& title) {
@@ -35,8 +33,7 @@ std::size_t bytesOf(const MediaItem& title) {
 // The title's row, as LoadByUUID finds it. Where the index of the table's keys knows the row,
 // only its key is taken: the phase then sets every column that the save writes, and the
 // columns it never writes stay in the table untouched, so reading the row would change nothing.
-void findRow(MediaItem& title, const TitleKeys& keys) {
-  const TitleKeys::Lookup found = keys.find(title.uuid);
+void findRow(MediaItem& title, const TitleKeys::Lookup& found) {
   switch (found.answer) {
     case TitleKeys::Answer::Absent:
       return;
@@ -49,22 +46,18 @@ void findRow(MediaItem& title, const TitleKeys& keys) {
   }
 }
 
-// A UUID as the titles table compares it, as far as letter case and trailing blanks go.
-std::string sameInAnyCase(std::string_view uuid) {
-  const std::size_t end = uuid.find_last_not_of(' ');
-  return toUpper(end == std::string_view::npos ? std::string_view() : uuid.substr(0, end + 1));
-}
-
-bool isPlainText(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte <= 0x7e;
-  });
-}
-
-// The failure test of a record's save: the connection's error message, trimmed, is not empty.
-bool failed(const MySqlConnection& db) {
-  return !trim(db.errorMessage()).empty();
+// The properties of the saved columns, in the table's order: the values of a title's row.
+const std::vector<titles::Property>& savedProperties() {
+  static const std::vector<titles::Property> saved = [] {
+    std::vector<titles::Property> properties;
+    for (const titles::Column& column : titles::columns()) {
+      if (column.saved()) {
+        properties.push_back(column.property);
+      }
+    }
+    return properties;
+  }();
+  return saved;
 }
 
 }  // namespace
@@ -84,18 +77,15 @@ TitleKeys& TitleBatch::keys() {
   return *keys_;
 }
 
-void TitleBatch::prepare(const QueryResult& row) {
-  if (!supportKnown_) {
-    const BatchSupport& support = db_.batchSupport();
-    batches_ = support.batches(table_);
-    consecutiveKeys_ = support.consecutiveKeys;
-    arrays_ = support.arrays && db_.takesArrays();
-    budget_ = support.statementBytes;
-    supportKnown_ = true;
+void TitleBatch::prepare(const QueryResult& row, std::string uuid,
+                         std::optional<TitleKeys::Lookup> found) {
+  if (support_ == nullptr) {
+    support_ = &db_.batchSupport();
+    arrays_ = db_.takesArrays();
   }
   Staged staged;
-  staged.title.uuid = row.text("uuid");
-  findRow(staged.title, keys());
+  staged.title.uuid = std::move(uuid);
+  findRow(staged.title, found ? *found : keys().find(staged.title.uuid));
   staged.isNew = staged.title.ID == 0;
   store::readTitle(staged.title, row, mediaType_, titles::LineFeeds::ToCommas);
   staged.storeCreated = staged.title.systemCreated;
@@ -108,39 +98,45 @@ bool TitleBatch::accepts(const QueryResult& row) {
   if (!pending()) {
     return true;
   }
-  const std::string uuid = row.text("uuid");
+  std::string uuid = row.text("uuid");
   // A title of the same UUID as a new title before it must find that title's key, and one that
   // the server is asked about must find the titles before it in the table. Letter case may not
   // count in the table, and a UUID with other characters may equal a plain one there (accents):
   // so the same letters in any case count as the same, and after a new title of such a UUID
   // every title waits.
-  if (pendingNotPlain_ > 0 || pendingNewUuids_.count(sameInAnyCase(uuid)) > 0 ||
-      keys().find(uuid).answer == TitleKeys::Answer::AskServer) {
+  if (pendingNotPlain_ > 0 || pendingNewUuids_.count(TitleKeys::folded(uuid)) > 0) {
     return false;
   }
-  prepare(row);
+  const TitleKeys::Lookup found = keys().find(uuid);
+  if (found.answer == TitleKeys::Answer::AskServer) {
+    return false;
+  }
+  prepare(row, std::move(uuid), found);
   if (staged_.empty()) {
     return true;
   }
   // A batch holds either new titles or titles that have a row, and stays within its budget.
-  return prepared_->isNew == staged_.front().isNew && stagedBytes_ + prepared_->bytes <= budget_;
+  return prepared_->isNew == staged_.front().isNew &&
+         stagedBytes_ + prepared_->bytes <= support_->statementBytes;
 }
 
 void TitleBatch::stage(const QueryResult& row) {
   if (!prepared_) {
-    prepare(row);
+    prepare(row, row.text("uuid"));
   }
   Staged& staged = staged_.emplace_back(std::move(*prepared_));
   prepared_.reset();
   stagedBytes_ += staged.bytes;
   if (staged.isNew) {
-    pendingNewUuids_.insert(sameInAnyCase(staged.title.uuid));
-    pendingNotPlain_ += isPlainText(staged.title.uuid) ? 0 : 1;
+    pendingNewUuids_.insert(TitleKeys::folded(staged.title.uuid));
+    pendingNotPlain_ += TitleKeys::isPlainAscii(staged.title.uuid) ? 0 : 1;
   }
 }
 
 bool TitleBatch::full() const {
-  return !batches_ || staged_.size() >= kMostTitles || stagedBytes_ >= budget_;
+  // Called after a title is staged, so the support is known.
+  return !support_->batches(table_) || staged_.size() >= kMostTitles ||
+         stagedBytes_ >= support_->statementBytes;
 }
 
 void TitleBatch::send() {
@@ -190,7 +186,7 @@ void TitleBatch::startSending(Batch& batch) {
     }
     return;
   }
-  if (newTitles && !consecutiveKeys_) {
+  if (newTitles && !support_->consecutiveKeys) {
     batch.sending = insertEachNewTitle(batch) ? Sending::Stored : Sending::EachOnItsOwn;
     return;
   }
@@ -210,7 +206,7 @@ bool TitleBatch::insertEachNewTitle(Batch& batch) {
   for (std::size_t i = 0; i < batch.titles.size(); ++i) {
     db_.Execute(rowsStatement(batch, i, i + 1, false));
     const std::int32_t key = db_.LastInsertKey();
-    if (failed(db_) || key < 1) {
+    if (saveFailed(db_) || key < 1) {
       takeBack(batch);
       return false;
     }
@@ -223,20 +219,11 @@ bool TitleBatch::insertEachNewTitle(Batch& batch) {
 ArrayStatement& TitleBatch::arrayStatement(bool newTitles) {
   std::optional<ArrayStatement>& statement = newTitles ? insertNew_ : updateKnown_;
   if (!statement) {
-    std::string text = "insert into `" + MySqlConnection::escapeName(table_) + "` (";
-    std::string placeholders;
-    if (!newTitles) {
-      text += titles::kKeyColumn;
-      text += ',';
-      placeholders = "?,";
-    }
+    // As the rows of rowsStatement, their values as placeholders.
+    std::string text = titles::insertHead(table_) + (newTitles ? "(NULL," : "(?,");
     titles::appendEach(text, &titles::Column::saved, ",",
-                       [&placeholders](std::string& list, const titles::Column& column) {
-                         list += column.name;
-                         placeholders += "?,";
-                       });
-    placeholders.pop_back();
-    text += ") values (" + placeholders + ")";
+                       [](std::string& list, const titles::Column&) { list += '?'; });
+    text += ')';
     if (!newTitles) {
       text += titles::updateOnDuplicateKey();
     }
@@ -249,12 +236,7 @@ bool TitleBatch::startArrays(Batch& batch) {
   const bool newTitles = batch.titles.front().isNew;
   ArrayStatement& statement = arrayStatement(newTitles);
   // The values of each title: its key first where the row is known, then its saved columns.
-  std::vector<titles::Property> saved;
-  for (const titles::Column& column : titles::columns()) {
-    if (column.saved()) {
-      saved.push_back(column.property);
-    }
-  }
+  const std::vector<titles::Property>& saved = savedProperties();
   batch.keyTexts.clear();
   if (!newTitles) {
     for (const Staged& staged : batch.titles) {
@@ -262,16 +244,12 @@ bool TitleBatch::startArrays(Batch& batch) {
     }
   }
   const std::size_t firstColumn = newTitles ? 0 : 1;
-  if (!statement.prepared() ||
-      !statement.start(batch.titles.size(), [&](std::size_t row, std::size_t placeholder) {
-        return placeholder < firstColumn
-                   ? std::string_view(batch.keyTexts[row])
-                   : std::string_view(batch.titles[row].title.*saved[placeholder - firstColumn]);
-      })) {
-    return false;
-  }
-  batch.arrays = &statement;
-  return true;
+  return statement.prepared() &&
+         statement.start(batch.titles.size(), [&](std::size_t row, std::size_t placeholder) {
+           return placeholder < firstColumn
+                      ? std::string_view(batch.keyTexts[row])
+                      : std::string_view(batch.titles[row].title.*saved[placeholder - firstColumn]);
+         });
 }
 
 // The keys the server gave the batch's new titles. Rows stored this way may get their keys in
@@ -312,10 +290,9 @@ void TitleBatch::waitForTheAnswer(Batch& batch) {
   if (batch.sending != Sending::Underway) {
     return;
   }
-  if (batch.arrays != nullptr) {
-    ArrayStatement& statement = *batch.arrays;
-    batch.arrays = nullptr;
-    const bool newTitles = batch.titles.front().isNew;
+  const bool newTitles = batch.titles.front().isNew;
+  if (arrays_) {
+    ArrayStatement& statement = arrayStatement(newTitles);
     if (!statement.finish([this] { surface_.processPendingEvents(); }) ||
         (newTitles && (statement.affectedRows() != batch.titles.size() ||
                        !findNewKeys(batch, statement.firstKey())))) {
@@ -326,9 +303,8 @@ void TitleBatch::waitForTheAnswer(Batch& batch) {
     return;
   }
   db_.FinishStatement();
-  const bool newTitles = batch.titles.front().isNew;
   const std::int32_t first = newTitles ? db_.LastInsertKey() : 0;
-  if (failed(db_) || (newTitles && (first < 1 || db_.affectedRows() != batch.titles.size()))) {
+  if (saveFailed(db_) || (newTitles && (first < 1 || db_.affectedRows() != batch.titles.size()))) {
     takeBack(batch);
     return;
   }
@@ -423,8 +399,8 @@ void TitleBatch::reported() {
   if (ready_) {
     for (const Staged& staged : ready_->titles) {
       if (staged.isNew) {
-        pendingNewUuids_.erase(sameInAnyCase(staged.title.uuid));
-        pendingNotPlain_ -= isPlainText(staged.title.uuid) ? 0 : 1;
+        pendingNewUuids_.erase(TitleKeys::folded(staged.title.uuid));
+        pendingNotPlain_ -= TitleKeys::isPlainAscii(staged.title.uuid) ? 0 : 1;
       }
     }
     ready_.reset();
@@ -443,9 +419,8 @@ bool TitleBatch::pending() const {
 void TitleBatch::settle() noexcept {
   try {
     if (underway_ && underway_->sending == Sending::Underway) {
-      if (underway_->arrays != nullptr) {
-        underway_->arrays->finish();
-        underway_->arrays = nullptr;
+      if (arrays_) {
+        arrayStatement(underway_->titles.front().isNew).finish();
       } else {
         db_.FinishStatement();
       }

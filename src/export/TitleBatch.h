@@ -16,6 +16,7 @@ namespace vt {
 
 class ExportSurface;
 class MySqlConnection;
+struct BatchSupport;
 
 // The titles of Export to DB's titles phase, sent to MySQL in batches: new titles as one
 // multi-row INSERT (each key follows from the first where the server hands out consecutive keys,
@@ -57,14 +58,16 @@ class TitleBatch final : public RowBatch {
   };
   struct Batch {
     std::vector<Staged> titles;
+    // Underway, it goes as arrays exactly when arrays_ is set: through arrayStatement of its kind.
     Sending sending = Sending::EachOnItsOwn;
-    ArrayStatement* arrays = nullptr;   // the statement underway, when it goes as arrays
     std::vector<std::string> keyTexts;  // the keys of known titles, as the arrays send them
     const char* savepoint = nullptr;    // set on the server just before the batch went
   };
 
   TitleKeys& keys();
-  void prepare(const QueryResult& row);
+  // found: the UUID's answer in the index of keys, where accepts() asked already.
+  void prepare(const QueryResult& row, std::string uuid,
+               std::optional<TitleKeys::Lookup> found = std::nullopt);
   void startSending(Batch& batch);
   void waitForTheAnswer(Batch& batch);
   bool insertEachNewTitle(Batch& batch);
@@ -80,13 +83,10 @@ class TitleBatch final : public RowBatch {
   MySqlConnection& db_;
   std::string mediaType_;
   std::string table_;
-  bool supportKnown_ = false;
-  bool batches_ = false;
-  bool consecutiveKeys_ = false;
-  bool arrays_ = false;
+  const BatchSupport* support_ = nullptr;      // the connection's, taken at the first title
+  bool arrays_ = false;                        // asked at the first title as well
   std::optional<ArrayStatement> insertNew_;    // prepared at the first batch of new titles
   std::optional<ArrayStatement> updateKnown_;  // prepared at the first batch of known titles
-  std::size_t budget_ = 0;
   std::optional<TitleKeys>& keys_;
   std::optional<Staged> prepared_;  // the row that accepts() looked at, ready for stage()
   std::vector<Staged> staged_;
@@ -97,7 +97,7 @@ class TitleBatch final : public RowBatch {
   bool nextSavepointIsA_ = true;
   // The new titles read and not yet reported: a later title of the same UUID must find the key
   // the first one gets.
-  std::unordered_set<std::string> pendingNewUuids_;  // as sameInAnyCase gives them
+  std::unordered_set<std::string> pendingNewUuids_;  // as TitleKeys::folded gives them
   int pendingNotPlain_ = 0;  // of them, those with characters other than plain ASCII
 };
 

@@ -41,7 +41,6 @@ BatchSupport BatchSupport::read(MySqlConnection& db) {
   if (!asked) {
     return BatchSupport{};
   }
-  support.arrays = db.takesArrays();
   return support;
 }
 

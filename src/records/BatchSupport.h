@@ -18,8 +18,6 @@ struct BatchSupport {
   // or 1, and auto_increment_increment 1), so each row's key follows from the first. Otherwise
   // new rows go one per statement (where the server takes no arrays).
   bool consecutiveKeys = false;
-  // The server runs a prepared statement for many rows at once (ArrayStatement).
-  bool arrays = false;
   // The most one batched statement holds, well below the server's max_allowed_packet; 0 when
   // the server could not be asked, and nothing is batched.
   std::size_t statementBytes = 0;

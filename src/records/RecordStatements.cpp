@@ -19,10 +19,14 @@ bool findRowKey(MySqlConnection& connection, const std::string& query, std::int3
   return true;
 }
 
+bool saveFailed(const MySqlConnection& connection) {
+  return !trim(connection.errorMessage()).empty();
+}
+
 bool runSaveStatement(MySqlConnection& connection, const std::string& statement,
                       std::string& errorMessage) {
   connection.Execute(statement);
-  if (trim(connection.errorMessage()).empty()) {
+  if (!saveFailed(connection)) {
     return true;
   }
   errorMessage = connection.errorMessage();

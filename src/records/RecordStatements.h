@@ -15,10 +15,13 @@ namespace vt {
 // returned. A query without rows leaves the key as it was; a failed query sets it to 0.
 bool findRowKey(MySqlConnection& connection, const std::string& query, std::int32_t& id);
 
-// Runs one statement of a record's save and tells whether it succeeded. It failed when the
-// connection's error message, with blanks at both ends removed, is not empty; the message then
-// goes into errorMessage as the connection gives it, untrimmed. A message of blanks only counts
-// as success: the test is on the trimmed text, for all three records alike.
+// The failure test of a record's save, after a statement: the connection's error message, with
+// blanks at both ends removed, is not empty. A message of blanks only counts as success: the
+// test is on the trimmed text, for all three records and the batched titles alike.
+bool saveFailed(const MySqlConnection& connection);
+
+// Runs one statement of a record's save and tells whether it succeeded (saveFailed); when it
+// failed, the message goes into errorMessage as the connection gives it, untrimmed.
 bool runSaveStatement(MySqlConnection& connection, const std::string& statement,
                       std::string& errorMessage);
 

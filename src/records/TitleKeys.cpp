@@ -16,15 +16,6 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
   return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
-bool isPlainAscii(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c < 0x20 || c > 0x7e) {
-      return false;
-    }
-  }
-  return true;
-}
-
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') {
     return c - '0';
@@ -39,6 +30,19 @@ int hexDigit(char c) {
 }
 
 }  // namespace
+
+bool TitleKeys::isPlainAscii(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c > 0x7e) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string TitleKeys::folded(std::string_view uuid) {
+  return toUpper(withoutTrailingBlanks(uuid));
+}
 
 std::size_t TitleKeys::ValueHash::operator()(const Value& value) const {
   std::uint64_t halves[2];

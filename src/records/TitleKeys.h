@@ -32,6 +32,12 @@ class TitleKeys {
   // leaves every later answer to the server.
   void remember(std::string_view uuid, std::int32_t id);
 
+  // Whether every byte is printable ASCII (blank to tilde): the index answers only for such UUIDs.
+  static bool isPlainAscii(std::string_view text);
+  // A UUID as the titles table compares it, as far as letter case and trailing blanks go: in
+  // capitals, without trailing blanks.
+  static std::string folded(std::string_view uuid);
+
   // A UUID in its usual form (8-4-4-4-12 hexadecimal digits): its 16 bytes, and whether its
   // letters are capitals, small letters, or both.
   struct ParsedUuid {
