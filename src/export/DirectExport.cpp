@@ -1,8 +1,6 @@
 // Export to DB: the run and the titles phase of one media type.
 #include "export/DirectExport.h"
 
-#include <optional>
-
 #include "export/ConnectionStep.h"
 #include "export/ExportLock.h"
 #include "export/ExportSurface.h"
@@ -10,14 +8,9 @@
 #include "export/PhaseTransaction.h"
 #include "export/RunGuard.h"
 #include "export/SettingsChecks.h"
-#include "export/StoreQueries.h"
 #include "export/TitleBatch.h"
-#include "export/TitleFromStore.h"
 #include "platform/Dialogs.h"
-#include "platform/Text.h"
 #include "records/ExportFlags.h"
-#include "records/MediaItem.h"
-#include "records/TitleKeys.h"
 #include "records/modMain.h"
 
 namespace {
@@ -93,7 +86,6 @@ bool DirectExport::exportPhases() {
                   [this] { LoadShelves(); })) {
     return false;
   }
-  surface_.totalItems = 0;
   for (const MediaType& media : kExportToDbTitlesPhases) {
     if (!startPhase(surface_, media.flag.value, media.announcement,
                     [this, &media] { LoadMedia(media.name); })) {

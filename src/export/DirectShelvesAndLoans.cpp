@@ -20,9 +20,7 @@ void DirectExport::LoadShelves() {
     item.ShelfName = row.text("name");
     surface_.addListRow(item.ShelfName);
     surface_.processPendingEvents();
-    for (const std::string& titleUuid : store::titlesOfShelf(row.text("shelfpkid"))) {
-      item.AddTitle(titleUuid);
-    }
+    item.titles = store::titlesOfShelf(row.text("shelfpkid"));
     return item.Save() || askToContinueAfterFailedSave(surface_, item.a_errormessage);
   };
   runExportPhase(surface_, phase);
@@ -38,9 +36,7 @@ void DirectExport::LoadLoans() {
     person.LoadByUUID(addressBookId);
     surface_.addListRow(person.FullName());
     surface_.processPendingEvents();
-    for (loan& lent : store::loansOf(row.text("Z_PK"), store::LentTitle::Uuid)) {
-      person.AddLoan(std::move(lent));
-    }
+    person.loans = store::loansOf(row.text("Z_PK"), store::LentTitle::Uuid);
     return person.Save() || askToContinueAfterFailedSave(surface_, person.a_errormessage);
   };
   runExportPhase(surface_, phase);

@@ -12,12 +12,8 @@ RunGuard::~RunGuard() {
   surface_.runEnded();
 }
 
-bool RunGuard::canStart(const ExportSurface& surface) {
-  return !surface.runInProgress();
-}
-
 std::optional<RunGuard> RunGuard::start(ExportSurface& surface) {
-  if (!canStart(surface)) {
+  if (surface.runInProgress()) {
     return std::nullopt;
   }
   return std::optional<RunGuard>(std::in_place, surface);

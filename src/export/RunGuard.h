@@ -8,7 +8,7 @@ class ExportSurface;
 
 // Marks a run in progress for its lifetime: the window disables the commands that start a run,
 // and a close asked for during the run is carried out once the run has ended. Only one run may
-// hold a guard at a time; check canStart first.
+// hold a guard at a time: a run takes its guard through start.
 class RunGuard {
  public:
   explicit RunGuard(ExportSurface& surface);
@@ -16,7 +16,6 @@ class RunGuard {
   RunGuard(const RunGuard&) = delete;
   RunGuard& operator=(const RunGuard&) = delete;
 
-  static bool canStart(const ExportSurface& surface);
   // The guard of a new run, or nothing when a run is already in progress.
   static std::optional<RunGuard> start(ExportSurface& surface);
   // True when the run should end at this row: the window was closed during it.

@@ -12,7 +12,6 @@
 #include "export/ScriptFile.h"
 #include "export/ScriptStatements.h"
 #include "export/SettingsChecks.h"
-#include "export/StoreQueries.h"
 #include "platform/Dialogs.h"
 #include "records/ExportFlags.h"
 #include "records/modMain.h"

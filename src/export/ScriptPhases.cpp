@@ -43,9 +43,7 @@ void ScriptExport::ScriptShelves() {
     shelf current;
     current.uuid = row.text("uuid");
     current.ShelfName = row.text("name");
-    for (const std::string& titleUuid : store::titlesOfShelf(row.text("shelfpkid"))) {
-      current.AddTitle(titleUuid);
-    }
+    current.titles = store::titlesOfShelf(row.text("shelfpkid"));
     writeScriptLine(surface_, script::shelfLine(current.ShelfName, current.uuid));
     for (const std::string& titleUuid : current.titles) {
       writeScriptLine(surface_, script::shelfEntryLine(current.uuid, titleUuid));
@@ -73,9 +71,7 @@ void ScriptExport::ScriptLoans() {
     if (surface_.closeRequestedDuringRun()) {
       return false;
     }
-    for (loan& lent : store::loansOf(row.text("Z_PK"), store::LentTitle::StoreKey)) {
-      person.AddLoan(std::move(lent));
-    }
+    person.loans = store::loansOf(row.text("Z_PK"), store::LentTitle::StoreKey);
     writeScriptLine(surface_,
                     script::borrowerLine(person.ABUniqueID, person.FirstName, person.LastName));
     writeScriptLine(surface_, script::loansDeleteLine(person.ABUniqueID));
