@@ -4,37 +4,40 @@
 // loans still go in whole, or up to the first one refused.
 #include <gtest/gtest.h>
 
-#include "export/SchemaStatements.h"
-#include "export/TitleBatchFixture.h"
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "export/ThrowawayServer.h"
 #include "records/BatchSupport.h"
 #include "records/borrower.h"
 #include "records/modMain.h"
 #include "records/shelf.h"
+#include "support/ExportDatabase.h"
 
 namespace vt::test {
 namespace {
 
-// A throwaway server with a database that has the side tables, made the export's connection.
+using Strings = std::vector<std::string>;
+
+// A throwaway server with a database "library" that has the side tables.
 class ThrowawayDatabase {
  public:
   explicit ThrowawayDatabase(const std::vector<std::string>& options) : server_(options) {
     if (!server_.started()) {
       return;
     }
-    ServerDatabase(server_.settings(), "").exec(schema::createDatabase("library"));
     db_.emplace(server_.settings(), "library");
-    for (const char* table : {schema::kCreateShelves, schema::kCreateShelfTitles,
-                              schema::kCreateBorrowers, schema::kCreateLoans}) {
-      db_->exec(table);
-    }
+    createExportTables(*db_, std::nullopt);
   }
 
   const ThrowawayServer& server() const { return server_; }
-  const ServerDatabase& db() const { return *db_; }
+  const TestDatabase& db() const { return *db_; }
 
  private:
   ThrowawayServer server_;
-  std::optional<ServerDatabase> db_;
+  std::optional<TestDatabase> db_;  // dropped before the server stops
 };
 
 TEST(BatchSupportServersTest, KeysInOrderAndTheBudgetFollowTheServersSettings) {
@@ -70,15 +73,13 @@ TEST(BatchSupportServersTest, KeysInOrderAndTheBudgetFollowTheServersSettings) {
 TEST(BatchSupportServersTest, EntriesAndLoansSpanSeveralStatementsUpToTheFirstRefused) {
   ThrowawayDatabase target({"--max-allowed-packet=65536"});
   ASSERT_TRUE(target.server().started()) << target.server().failure();
-  const ServerDatabase& db = target.db();
+  const TestDatabase& db = target.db();
   modMain::ResetAll();
   modMain::mysqlTable = "titles";
   const std::string tooLong(60, 'L');  // titleuuid and mediauuid hold 50
   for (const bool refused : {false, true}) {
     SCOPED_TRACE(refused ? "the 1,900th refused" : "all taken");
-    for (const char* table : {"shelves", "shelftitles", "borrowers", "loans"}) {
-      db.exec(std::string("DELETE FROM ") + table);
-    }
+    emptyTables(db, std::nullopt);
     modMain::deliciouslibraryDB = db.connect();
     Strings titles;
     for (int i = 0; i < 2000; ++i) {

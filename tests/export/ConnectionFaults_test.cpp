@@ -7,6 +7,7 @@
 
 #include "export/ExportLock.h"
 #include "export/ExportRunFixture.h"
+#include "support/Joined.h"
 #include "support/TcpProxy.h"
 
 namespace vt::test {
@@ -34,32 +35,13 @@ class ConnectionFaultsTest : public ExportRunFixture {
   // A store with one borrower with a loan, one shelf, three books (the second one's save is
   // refused when failingBook is set) and one album.
   void useStore(bool failingBook = false) {
-    StoreBuilder store;
-    const int first = store.addTitle({.type = "Book", .title = "A", .uuid = "UUID-A"});
-    store.addTitle({.type = "Book",
-                    .title = "B",
-                    .uuid = "UUID-B",
-                    .asin = failingBook ? kTooLongAsin : std::string()});
-    store.addTitle({.type = "Book", .title = "C", .uuid = "UUID-C"});
-    store.addTitle({.type = "Music", .title = "M", .uuid = "UUID-M"});
-    store.addShelf("Shelf", "SHELF-1", {first});
-    store.addLoan(store.addPerson("uid-1"), first, 1.0);
-    useLibrary(store.write(dir / "store.sqlite"));
-    checkLoans(true);
-    checkShelves(true);
-    modMain::blExportBooks = modMain::blExportAlbums = true;
-  }
-
-  // Waits until the session of a run that lost its connection has ended on the server: its
-  // export lock is free again.
-  void awaitTheLostSession() const {
-    const std::string name = ExportLock::nameFor(db.name());
-    EXPECT_EQ(db.scalar("SELECT GET_LOCK('" + name + "', 30) + RELEASE_LOCK('" + name + "')"), "2");
-  }
-
-  Strings stored() const {
-    return {count("borrowers"), count("loans"), count("shelves"), count("shelftitles"),
-            count("titles")};
+    ExportRunFixture::useStore({{.type = "Book",
+                                 .title = "B",
+                                 .uuid = "UUID-B",
+                                 .asin = failingBook ? kTooLongAsin : std::string()},
+                                {.type = "Book", .title = "C", .uuid = "UUID-C"},
+                                {.type = "Music", .title = "M", .uuid = "UUID-M"}});
+    modMain::blExportAlbums = true;
   }
 
   std::optional<TcpProxy> proxy;
@@ -72,14 +54,6 @@ const Strings kShelvesPhase = {"Status: Processing shelves...", "Status: Process
 const Strings kBooksPhase = {"Status: Processing Books...", "Status: Processing Book... 2",
                              "Status: Processing Book... 3", "Status: Processing Book... 4"};
 const Strings kMusicPhase = {"Status: Processing Music...", "Status: Processing Music... 2"};
-
-Strings joined(std::initializer_list<Strings> parts) {
-  Strings all;
-  for (const Strings& part : parts) {
-    all.insert(all.end(), part.begin(), part.end());
-  }
-  return all;
-}
 
 TEST_F(ConnectionFaultsTest, ACommitCutOffByTheNetworkEndsTheRunAndStoresNothingOfThePhase) {
   VT_REQUIRE_MYSQL();
@@ -120,9 +94,7 @@ TEST_F(ConnectionFaultsTest, ACommitCutOffByTheNetworkEndsTheRunAndStoresNothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cutAtPhase);
-    for (const char* table : {"borrowers", "loans", "shelves", "shelftitles", "titles"}) {
-      db.exec(std::string("DELETE FROM ") + table);
-    }
+    emptyTables(db, "titles");
     statuses.clear();
     dialogs->shown.clear();
     onStatus = [&](const std::string& status) {
@@ -138,7 +110,7 @@ TEST_F(ConnectionFaultsTest, ACommitCutOffByTheNetworkEndsTheRunAndStoresNothing
     EXPECT_EQ(dialogs->shown, Strings{std::string("message: ") + c.message});
     EXPECT_EQ(statuses, c.statuses) << "no closing status for the phase, no final status";
     EXPECT_FALSE(window->runInProgress());
-    awaitTheLostSession();
+    expectExportLockFreed(db);
     EXPECT_EQ(stored(), c.stored);
   }
 }
@@ -175,9 +147,7 @@ TEST_F(ConnectionFaultsTest, AConnectionClosedByTheServerWhileAQuestionIsOpenLos
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* table : {"borrowers", "loans", "shelves", "shelftitles", "titles"}) {
-      db.exec(std::string("DELETE FROM ") + table);
-    }
+    emptyTables(db, "titles");
     statuses.clear();
     dialogs->shown.clear();
     dialogs->messages.clear();
@@ -189,7 +159,7 @@ TEST_F(ConnectionFaultsTest, AConnectionClosedByTheServerWhileAQuestionIsOpenLos
       if (!killed) {
         const std::string name = ExportLock::nameFor(db.name());
         db.exec("KILL " + db.scalar("SELECT IS_USED_LOCK('" + name + "')"));
-        awaitTheLostSession();
+        expectExportLockFreed(db);
         killed = true;
       }
     };

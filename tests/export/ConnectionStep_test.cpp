@@ -13,7 +13,9 @@
 #include "platform/Text.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
+#include "support/ExportDatabase.h"
 #include "support/Loopback.h"
+#include "support/SessionMode.h"
 
 namespace vt::test {
 namespace {
@@ -248,16 +250,6 @@ TEST_F(ConnectToDBTest, OnlyTheMissingSideTablesAreCreated) {
   EXPECT_TRUE(dialogs->shown.empty());
 }
 
-// A session mode of the export's connection: what is added to the server's default sql_mode.
-struct SessionMode {
-  const char* name;
-  const char* addedModes;
-};
-
-void PrintTo(const SessionMode& mode, std::ostream* out) {
-  *out << mode.name;
-}
-
 class TableExistsTest : public ConnectToDBTest, public testing::WithParamInterface<SessionMode> {};
 
 TEST_P(TableExistsTest, MatchesTheNameExactlyAndSendsItAsAnEscapedValue) {
@@ -268,8 +260,7 @@ TEST_P(TableExistsTest, MatchesTheNameExactlyAndSendsItAsAnEscapedValue) {
     db.exec(schema::createTitlesTable(db.name(), name));
   }
   ASSERT_TRUE(window->ConnectToDB());
-  modMain::mysql().Execute(std::string("SET SESSION sql_mode=CONCAT(@@sql_mode, '") +
-                           GetParam().addedModes + "')");
+  modMain::mysql().Execute(sessionModeStatement(GetParam().addedModes));
   ASSERT_FALSE(modMain::mysql().error()) << modMain::mysql().errorMessage();
 
   const std::pair<std::string, bool> cases[] = {
@@ -337,25 +328,11 @@ TEST_F(ConnectToDBTest, ATableTheServerNamesInOtherLetterCaseStillCounts) {
   // A server that ignores the letter case of table names keeps them in lower case.
   ThrowawayServer server({"--lower-case-table-names=1"});
   ASSERT_TRUE(server.started()) << server.failure();
-  MySqlConnection setup;
-  setup.host = "127.0.0.1";
-  setup.port = server.port();
-  setup.userName = "vellumtide";
-  ASSERT_TRUE(setup.Connect()) << setup.errorMessage();
-  for (const std::string& statement :
-       {std::string("CREATE DATABASE `Library`"), schema::createTitlesTable("Library", "Titles"),
-        std::string("USE `Library`"), std::string(schema::kCreateShelves),
-        std::string(schema::kCreateShelfTitles), std::string(schema::kCreateBorrowers),
-        std::string(schema::kCreateLoans)}) {
-    setup.Execute(statement);
-    ASSERT_FALSE(setup.error()) << statement << "\n" << setup.errorMessage();
-  }
+  const TestDatabase library(server.settings(), "Library");
+  createExportTables(library, "Titles");
+  ASSERT_FALSE(HasFailure()) << "the database is not set up";
 
-  modMain::mysqlHostName = "127.0.0.1";
-  modMain::mysqlPort = server.port();
-  modMain::mysqlUser = "vellumtide";
-  modMain::mysqlPass = "any";
-  modMain::mysqlDBName = "Library";
+  useServer(server.settings(), "Library");
   modMain::mysqlTable = "Titles";
   EXPECT_TRUE(window->ConnectToDB());
   EXPECT_TRUE(dialogs->shown.empty()) << testing::PrintToString(dialogs->shown);

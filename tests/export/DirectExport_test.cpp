@@ -192,22 +192,6 @@ class DoExportLockTest : public ExportRunFixture {
     }
   }
 
-  void useStore() {
-    StoreBuilder store;
-    const int book = store.addTitle({.type = "Book", .title = "A", .uuid = "UUID-A"});
-    store.addShelf("Shelf", "SHELF-1", {book});
-    store.addLoan(store.addPerson("uid-1"), book, 1.0);
-    useLibrary(store.write(dir / "store.sqlite"));
-    checkLoans(true);
-    checkShelves(true);
-    modMain::blExportBooks = true;
-  }
-
-  Strings stored() const {
-    return {count("borrowers"), count("loans"), count("shelves"), count("shelftitles"),
-            count("titles")};
-  }
-
   std::shared_ptr<MySqlConnection> otherExport;
 };
 

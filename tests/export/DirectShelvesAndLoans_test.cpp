@@ -83,9 +83,7 @@ TEST_F(ShelvesAndLoansTest, ARefusedEntryFailsItsSaveAfterTheEntriesBeforeIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.loans ? "loans" : "shelves") + (c.answer ? ", Yes" : ", No"));
-    for (const char* table : {"borrowers", "loans", "shelves", "shelftitles"}) {
-      db.exec(std::string("DELETE FROM ") + table);
-    }
+    emptyTables(db, std::nullopt);
     checkLoans(c.loans);
     checkShelves(!c.loans);
     dialogs->answers = {c.answer};

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QCheckBox>
-#include <QTreeWidget>
+#include <string>
+#include <vector>
 
-#include "export/SchemaStatements.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
+#include "support/ExportDatabase.h"
 #include "support/StoreBuilder.h"
 
 namespace vt::test {
@@ -23,27 +24,35 @@ class ExportRunFixture : public EngineFixture {
       return;  // the test's VT_REQUIRE_MYSQL reports it
     }
     useServer(db.name());
-    db.exec(schema::createTitlesTable(db.name(), "titles"));
-    for (const char* table : {schema::kCreateShelves, schema::kCreateShelfTitles,
-                              schema::kCreateBorrowers, schema::kCreateLoans}) {
-      db.exec(table);
-    }
+    createExportTables(db, "titles");
   }
 
   void checkShelves(bool on) { window->control<QCheckBox>("cbShelves").setChecked(on); }
   void checkLoans(bool on) { window->control<QCheckBox>("cbLoans").setChecked(on); }
 
-  std::vector<std::string> listRows() const {
-    std::vector<std::string> rows;
-    auto& list = window->control<QTreeWidget>("ListBox1");
-    for (int i = 0; i < list.topLevelItemCount(); ++i) {
-      rows.push_back(list.topLevelItem(i)->text(0).toStdString());
+  // A store of the book "A", on the shelf "Shelf" and lent to one borrower, and then the given
+  // titles; shelves, loans and books exported.
+  void useStore(const std::vector<StoreTitle>& moreTitles = {}) {
+    StoreBuilder store;
+    const int book = store.addTitle({.type = "Book", .title = "A", .uuid = "UUID-A"});
+    for (const StoreTitle& title : moreTitles) {
+      store.addTitle(title);
     }
-    return rows;
+    store.addShelf("Shelf", "SHELF-1", {book});
+    store.addLoan(store.addPerson("uid-1"), book, 1.0);
+    useLibrary(store.write(dir / "store.sqlite"));
+    checkLoans(true);
+    checkShelves(true);
+    modMain::blExportBooks = true;
   }
 
   std::string count(const std::string& table) const {
     return db.scalar("SELECT COUNT(*) FROM `" + table + "`");
+  }
+  // The rows of borrowers, loans, shelves, shelf entries and titles.
+  std::vector<std::string> stored() const {
+    return {count("borrowers"), count("loans"), count("shelves"), count("shelftitles"),
+            count("titles")};
   }
 
   TestDatabase db;

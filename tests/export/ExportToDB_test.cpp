@@ -45,12 +45,7 @@ class ExportToDBTest : public EngineFixture {
     // The list of each phase as it stands when the phase closes.
     QObject::connect(window.get(), &Window1::statusShown, [this](const QString& text) {
       if (text.endsWith("processing complete!")) {
-        Strings rows;
-        auto& list = window->control<QTreeWidget>("ListBox1");
-        for (int i = 0; i < list.topLevelItemCount(); ++i) {
-          rows.push_back(list.topLevelItem(i)->text(0).toStdString());
-        }
-        listAtClose[text.toStdString()] = rows;
+        listAtClose[text.toStdString()] = listRows();
       }
     });
   }

@@ -7,7 +7,6 @@
 #include <unistd.h>
 #include <QGroupBox>
 #include <QProgressBar>
-#include <QTreeWidget>
 
 #include <cstring>
 #include <functional>
@@ -18,6 +17,7 @@
 #include "records/StoreError.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
+#include "support/Joined.h"
 #include "support/StoreBuilder.h"
 #include "support/TimeZoneGuard.h"
 
@@ -35,20 +35,6 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-std::vector<std::string> listRows(Window1& window) {
-  std::vector<std::string> rows;
-  auto& list = window.control<QTreeWidget>("ListBox1");
-  for (int i = 0; i < list.topLevelItemCount(); ++i) {
-    rows.push_back(list.topLevelItem(i)->text(0).toStdString());
-  }
-  return rows;
-}
-
-std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 const std::string kCover("\xFF\xD8\xFF\xE0 not really a JPEG \x00\x01\x02", 27);
 
 class ScriptPhasesTest : public EngineFixture {
@@ -60,34 +46,7 @@ class ScriptPhasesTest : public EngineFixture {
     modMain::mysqlTable = "titles";
 
     alpha = store.addTitle({.type = "Book", .title = "Alpha", .uuid = "T-ALPHA"});
-    dune = store.addTitle({.type = "Book",
-                           .title = "Dune",
-                           .fullTitle = "Dune: Deluxe",
-                           .uuid = "T-DUNE",
-                           .asin = "B000ASIN",
-                           .upc = "9780441013593",
-                           .author = "Frank Herbert\nBrian Herbert",
-                           .publisher = "Ace's",
-                           .genre = "Science Fiction\nClassics",
-                           .features = "Hardcover\nMaps",
-                           .platform = "Paper",
-                           .mpaaRating = "PG",
-                           .mediaCount = "2",
-                           .published = "2004-05-01",
-                           .created = 232000000.0,
-                           .price = "12.5",
-                           .currentValue = "8.25",
-                           .paid = "10.5",
-                           .purchaseDate = "2005-01-01",
-                           .netRating = "4.5",
-                           .rating = "4",
-                           .hasExperienced = "1",
-                           .condition = "Good",
-                           .location = "Study",
-                           .owner = "Me",
-                           .associatedURL = "http://example.com/dune",
-                           .notes = "Signed",
-                           .description = "<p>A desert planet.</p>"});
+    dune = store.addTitle(duneTitle());
     quirks = store.addTitle({.type = "Book",
                              .title = "Quirks",
                              .fullTitle = "Quirks: O'Neil \\ \"Café\" \xF0\x9F\x93\x9A",
@@ -114,7 +73,7 @@ class ScriptPhasesTest : public EngineFixture {
     // What the list and the progress bar hold when each phase ends.
     QObject::connect(window.get(), &Window1::statusShown, [this](const QString& text) {
       if (text.endsWith("complete!")) {
-        listAtEnd[text.toStdString()] = listRows(*window);
+        listAtEnd[text.toStdString()] = listRows();
         barAtEnd[text.toStdString()] = window->control<QProgressBar>("pBar").value();
       }
     });
@@ -177,7 +136,7 @@ TEST_F(ScriptPhasesTest, TitlesOfEachChosenTypeWithCaptionsListAndCount) {
       script::titleLine("titles", quirksValues),
       titleLineFor("Music", "Kind of Blue", "T-BLUE"),
   };
-  EXPECT_EQ(lines, concat(script::schemaLines("library", "titles"), titles));
+  EXPECT_EQ(lines, joined({script::schemaLines("library", "titles"), titles}));
   EXPECT_NE(lines[11].find("'Quirks: O''Neil \\\\ \"Café\" \xF0\x9F\x93\x9A'"), std::string::npos);
   EXPECT_NE(lines[11].find("'Line one\\r\\nLine two'"), std::string::npos);
 
@@ -236,7 +195,7 @@ TEST_F(ScriptPhasesTest, ShelvesThenBorrowersThenTitlesInTheScriptsOrder) {
       script::loansDeleteLine("ZZZZ-9999:ABPerson"),
       titleLineFor("Music", "Kind of Blue", "T-BLUE"),
   };
-  EXPECT_EQ(lines, concat(script::schemaLines("library", "titles"), sections));
+  EXPECT_EQ(lines, joined({script::schemaLines("library", "titles"), sections}));
   EXPECT_EQ(lines[9],
             "insert into `shelves` (ID,shelfname,uuid)  values (NULL,'Empty','S-EMPTY');");
   EXPECT_EQ(lines[16],
@@ -262,7 +221,7 @@ TEST_F(ScriptPhasesTest, ShelvesThenBorrowersThenTitlesInTheScriptsOrder) {
   EXPECT_EQ(listAtEnd["Status: Borrower and loan processing complete!"],
             (std::vector<std::string>{"Seán O'Brien", "Not found Not found"}));
   EXPECT_EQ(barAtEnd["Status: Borrower and loan processing complete!"], 100);
-  EXPECT_TRUE(listRows(*window).empty()) << "the Movie phase cleared the list";
+  EXPECT_TRUE(listRows().empty()) << "the Movie phase cleared the list";
   EXPECT_EQ(window->totalItems, 1) << "shelves and borrowers are not counted";
 }
 

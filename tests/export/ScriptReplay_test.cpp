@@ -11,6 +11,7 @@
 #include "platform/AddressBook.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
+#include "support/SessionMode.h"
 #include "support/StoreBuilder.h"
 #include "support/TimeZoneGuard.h"
 
@@ -44,16 +45,6 @@ constexpr const char* kBorrowersQuery =
 constexpr const char* kLoansQuery =
     "SELECT borrowerid, mediauuid, duedate FROM loans ORDER BY borrowerid, duedate";
 
-// A session mode of the replaying client: what is added to the server's default sql_mode.
-struct SessionMode {
-  const char* name;
-  std::string addedModes;
-};
-
-void PrintTo(const SessionMode& mode, std::ostream* out) {
-  *out << mode.name;
-}
-
 // Every character that a MySQL string literal escapes, and a four-byte one.
 constexpr char kTrickyNotesText[] =
     "tab\there\rcarriage\nline feed, back\\slash\\, nul \0 byte, ctrl-z \x1a, quote ' \\' \\n "
@@ -86,7 +77,7 @@ class ScriptReplayTest : public EngineFixture {
                           "\nport=" + std::to_string(settings.port) + "\nuser=" + settings.user +
                           "\npassword=" + settings.password + "\n";
     if (!addedModes.empty()) {
-      options += "init-command=SET SESSION sql_mode=CONCAT(@@sql_mode, '" + addedModes + "')\n";
+      options += "init-command=" + sessionModeStatement(addedModes) + "\n";
     }
     const auto file = dir.write("client.cnf", options);
     std::filesystem::permissions(

@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "export/ExportRunFixture.h"
-#include "platform/Errors.h"
 #include "records/StoreError.h"
 #include "support/WatchedFifo.h"
 

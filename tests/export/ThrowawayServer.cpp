@@ -57,7 +57,7 @@ ThrowawayServer::~ThrowawayServer() {
   stop();
 }
 
-bool ThrowawayServer::startOn(int port, const std::vector<std::string>& options) {
+void ThrowawayServer::startOn(int port, const std::vector<std::string>& options) {
   std::vector<std::string> arguments = {serverProgram(),
                                         "--no-defaults",
                                         "--user=root",
@@ -87,7 +87,7 @@ bool ThrowawayServer::startOn(int port, const std::vector<std::string>& options)
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     failure_ = "cannot run " + arguments[0] + ": " + std::strerror(spawned);
-    return false;
+    return;
   }
 
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -95,19 +95,18 @@ bool ThrowawayServer::startOn(int port, const std::vector<std::string>& options)
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
       failure_ = "the server ended at start-up:\n" + readFile(dir_ / "error.log");
-      return false;  // the port may have been taken meanwhile: the caller tries another
+      return;  // the port may have been taken meanwhile: the caller tries another
     }
     if (answers(port)) {
       pid_ = pid;
       port_ = port;
-      return true;
+      return;
     }
     std::this_thread::sleep_for(kPollInterval);
   }
   pid_ = pid;
   stop();
   failure_ = "the server did not answer in time";
-  return false;
 }
 
 void ThrowawayServer::stop() {

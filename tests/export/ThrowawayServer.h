@@ -30,8 +30,8 @@ class ThrowawayServer {
   MySqlSettings settings() const { return {"127.0.0.1", port_, "vellumtide", ""}; }
 
  private:
-  // One attempt on a port; false when the server ended or never answered.
-  bool startOn(int port, const std::vector<std::string>& options);
+  // One attempt on a port; started() tells whether the server answers.
+  void startOn(int port, const std::vector<std::string>& options);
   void stop();
 
   TempDir dir_;

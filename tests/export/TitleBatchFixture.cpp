@@ -1,13 +1,12 @@
 #include "export/TitleBatchFixture.h"
 
 #include <QCheckBox>
-#include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
 
-#include "export/SchemaStatements.h"
 #include "platform/Date.h"
 #include "records/modMain.h"
+#include "support/ExportDatabase.h"
 
 namespace vt::test {
 
@@ -28,38 +27,6 @@ std::string numbered(const char* prefix, int number) {
 
 }  // namespace
 
-ServerDatabase::ServerDatabase(MySqlSettings settings, std::string name)
-    : settings_(std::move(settings)), name_(std::move(name)) {}
-
-std::shared_ptr<MySqlConnection> ServerDatabase::connect() const {
-  auto connection = std::make_shared<MySqlConnection>();
-  connection->host = settings_.host;
-  connection->port = settings_.port;
-  connection->userName = settings_.user;
-  connection->password = settings_.password;
-  connection->databaseName = name_;
-  if (!connection->Connect()) {
-    ADD_FAILURE() << "Cannot connect to the test's server: " << connection->errorMessage();
-  }
-  return connection;
-}
-
-void ServerDatabase::exec(const std::string& statement) const {
-  auto connection = connect();
-  connection->Execute(statement);
-  EXPECT_FALSE(connection->error()) << statement << "\n" << connection->errorMessage();
-  connection->Commit();
-}
-
-Strings ServerDatabase::rows(const std::string& query) const {
-  return rowsOf(*connect(), query);
-}
-
-std::string ServerDatabase::scalar(const std::string& query) const {
-  const Strings found = rows(query);
-  return found.empty() ? "<none>" : found.front();
-}
-
 std::vector<Book> books(int count, const std::string& publisher, int first) {
   std::vector<Book> made;
   for (int number = first; number < first + count; ++number) {
@@ -74,32 +41,17 @@ std::vector<Book> books(int count, const std::string& publisher, int first) {
   return made;
 }
 
-void TitleBatchFixture::TearDown() {
-  EngineFixture::TearDown();
-  db.reset();
-  sharedDatabase.reset();
-  server.reset();
-}
-
 void TitleBatchFixture::useTarget(const ExportTarget& target) {
   titlesEngine = target.titlesEngine;
   if (target.serverOptions.empty()) {
     ASSERT_TRUE(mySqlSettings()) << "no shared test server";
-    sharedDatabase.emplace();
-    db.emplace(sharedDatabase->settings(), sharedDatabase->name());
+    db.emplace();
   } else {
     server.emplace(target.serverOptions);
     ASSERT_TRUE(server->started()) << server->failure();
-    ServerDatabase(server->settings(), "").exec(schema::createDatabase("library"));
     db.emplace(server->settings(), "library");
   }
-  const MySqlSettings& settings = db->settings();
-  modMain::mysqlHostName = settings.host;
-  modMain::mysqlPort = settings.port;
-  modMain::mysqlUser = settings.user;
-  modMain::mysqlPass = settings.password;
-  modMain::mysqlDBName = db->name();
-  modMain::mysqlTable = "titles";
+  useServer(db->settings(), db->name());
 
   clearFlags();
   window->control<QCheckBox>("cbShelves").setChecked(false);
@@ -113,27 +65,16 @@ void TitleBatchFixture::useTarget(const ExportTarget& target) {
           modMain::mysql().useArrays = false;  // the run's connection, made anew for each run
         }
         if (text == "Status: Book processing complete!") {
-          bookPhaseClosed = true;
-          listAtBookClose.clear();
-          auto& list = window->control<QTreeWidget>("ListBox1");
-          for (int i = 0; i < list.topLevelItemCount(); ++i) {
-            listAtBookClose.push_back(list.topLevelItem(i)->text(0).toStdString());
-          }
+          listAtBookClose = listRows();
         }
       });
   recreateTables();
 }
 
 void TitleBatchFixture::recreateTables() {
-  for (const char* table : {"titles", "shelves", "shelftitles", "borrowers", "loans"}) {
-    db->exec(std::string("DROP TABLE IF EXISTS `") + table + "`");
-  }
-  db->exec(schema::createTitlesTable(db->name(), "titles"));
-  db->exec(std::string("ALTER TABLE titles ENGINE=") + titlesEngine);
-  for (const char* table : {schema::kCreateShelves, schema::kCreateShelfTitles,
-                            schema::kCreateBorrowers, schema::kCreateLoans}) {
-    db->exec(table);
-  }
+  db->exec("DROP TABLE IF EXISTS `titles`, `shelves`, `shelftitles`, `borrowers`, `loans`");
+  createExportTables(*db, "titles");
+  db->exec("ALTER TABLE titles ENGINE=" + titlesEngine);
   std::filesystem::remove_all(images());
   std::filesystem::create_directories(images());
 }
@@ -160,7 +101,6 @@ void TitleBatchFixture::runExport() {
   dialogs->questions.clear();
   dialogs->messages.clear();
   listAtBookClose.clear();
-  bookPhaseClosed = false;
   window->DoExport();
 }
 
@@ -214,15 +154,9 @@ std::map<std::string, std::string> TitleBatchFixture::keysByUuid() const {
 }
 
 std::map<std::string, std::string> TitleBatchFixture::coverFiles() const {
-  std::map<std::string, std::string> files;
   const std::filesystem::path folder = images() / "Book";
-  if (!std::filesystem::exists(folder)) {
-    return files;
-  }
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    files[entry.path().filename().string()] = readFile(entry.path());
-  }
-  return files;
+  return std::filesystem::exists(folder) ? everythingBelow(folder)
+                                         : std::map<std::string, std::string>{};
 }
 
 void TitleBatchFixture::expectCoversNamedByKeys(const std::vector<Book>& covered) const {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,27 +14,6 @@
 namespace vt::test {
 
 using Strings = std::vector<std::string>;
-
-// A database on a MySQL server, read and written on connections of the test's own (each
-// statement committed at once), so the checks see exactly what the export committed.
-class ServerDatabase {
- public:
-  ServerDatabase(MySqlSettings settings, std::string name);
-
-  const MySqlSettings& settings() const { return settings_; }
-  const std::string& name() const { return name_; }
-
-  std::shared_ptr<MySqlConnection> connect() const;
-  // Fails the test when the statement fails.
-  void exec(const std::string& statement) const;
-  // Every row of a query, columns joined by '|', "<NULL>" for NULL.
-  Strings rows(const std::string& query) const;
-  std::string scalar(const std::string& query) const;
-
- private:
-  MySqlSettings settings_;
-  std::string name_;
-};
 
 // Where a test's export writes: the shared test server or a throwaway one started with the given
 // options, and the engine of its titles table.
@@ -69,8 +47,6 @@ std::vector<Book> books(int count, const std::string& publisher, int first = 1);
 // database of its own, the five tables created anew for each run, covers exported.
 class TitleBatchFixture : public EngineFixture {
  protected:
-  void TearDown() override;
-
   // Starts the target's server (when it is a throwaway one) and creates the database and its
   // tables; the test stops with a failure when this fails.
   void useTarget(const ExportTarget& target);
@@ -105,12 +81,12 @@ class TitleBatchFixture : public EngineFixture {
   std::filesystem::path images() const { return dir / "images"; }
 
   std::optional<ThrowawayServer> server;
-  std::optional<TestDatabase> sharedDatabase;
-  std::optional<ServerDatabase> db;
+  // Read and written on connections of the test's own (each statement committed at once), so
+  // the checks see exactly what the export committed. Dropped before the server stops.
+  std::optional<TestDatabase> db;
   std::string titlesEngine = "InnoDB";
   // The list's rows when the Book phase showed its closing status.
   Strings listAtBookClose;
-  bool bookPhaseClosed = false;
   int storeCount = 0;
 };
 

@@ -9,9 +9,10 @@
 
 #include <QApplication>
 
-#include "export/ExportLock.h"
 #include "export/TitleBatchFixture.h"
 #include "records/modMain.h"
+#include "support/ExportDatabase.h"
+#include "support/Joined.h"
 #include "support/TcpProxy.h"
 
 namespace vt::test {
@@ -23,11 +24,6 @@ std::vector<Book> firstOf(const std::vector<Book>& all, std::size_t count) {
   return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 
-std::vector<Book> joined(std::vector<Book> first, const std::vector<Book>& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
-}
-
 Strings titlesOf(const std::vector<Book>& shown) {
   Strings titles;
   for (const Book& book : shown) {
@@ -36,13 +32,16 @@ Strings titlesOf(const std::vector<Book>& shown) {
   return titles;
 }
 
-Strings joined(Strings first, const Strings& second) {
-  first.insert(first.end(), second.begin(), second.end());
-  return first;
-}
-
 class TitleBatchTest : public TitleBatchFixture, public testing::WithParamInterface<ExportTarget> {
  protected:
+  void SetUp() override {
+    TitleBatchFixture::SetUp();
+    if (GetParam().serverOptions.empty()) {
+      VT_REQUIRE_MYSQL();
+    }
+    ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
+  }
+
   // Ten new books, the 5th and the 8th of the given UUIDs, which the server takes for the same:
   // one row, holding the 8th, under the key the 5th got, which its cover is then named after.
   void expectOneRowForBoth(const std::string& earlier, const std::string& later) {
@@ -86,10 +85,6 @@ const ExportTarget kTargets[] = {
 // and never sends the ones after it, and the next media type follows. In a second export the
 // titles keep their rows, and those that a No leaves out keep their old values.
 TEST_P(TitleBatchTest, AFailedTitleInTheMiddleIsAskedAboutOnceAndTheOthersAreStoredOnce) {
-  if (GetParam().serverOptions.empty()) {
-    VT_REQUIRE_MYSQL();
-  }
-  ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
   struct Case {
     const char* what;
     bool secondExport;
@@ -123,7 +118,7 @@ TEST_P(TitleBatchTest, AFailedTitleInTheMiddleIsAskedAboutOnceAndTheOthersAreSto
     const std::size_t shown = c.answer ? 30 : 11;
     Strings expectedStatuses = bookRowStatuses(static_cast<int>(shown));
     expectedStatuses.push_back("Status: Book processing complete!");
-    EXPECT_EQ(statuses, joined(expectedStatuses, musicAndDone(c.answer ? 31 : 13)));
+    EXPECT_EQ(statuses, joined({expectedStatuses, musicAndDone(c.answer ? 31 : 13)}));
     EXPECT_EQ(listAtBookClose, titlesOf(firstOf(now, shown)));
 
     std::vector<Book> saved = firstOf(now, 11);
@@ -150,10 +145,6 @@ TEST_P(TitleBatchTest, AFailedTitleInTheMiddleIsAskedAboutOnceAndTheOthersAreSto
 // batches of new titles, of known ones, and the two mixed; a second export updates the rows in
 // place and leaves the columns it never writes as they were.
 TEST_P(TitleBatchTest, EveryTitleHasTheKeyItsRowGotAndASecondExportUpdatesInPlace) {
-  if (GetParam().serverOptions.empty()) {
-    VT_REQUIRE_MYSQL();
-  }
-  ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
   std::vector<Book> first = books(600, "First Press");
   // Values the connection escapes, in the first and last title of a batch and between them.
   for (const std::size_t i : {0u, 7u, 249u, 250u, 599u}) {
@@ -166,7 +157,7 @@ TEST_P(TitleBatchTest, EveryTitleHasTheKeyItsRowGotAndASecondExportUpdatesInPlac
   EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
   Strings expectedStatuses = bookRowStatuses(600);
   expectedStatuses.push_back("Status: Book processing complete!");
-  EXPECT_EQ(statuses, joined(expectedStatuses, musicAndDone(601)));
+  EXPECT_EQ(statuses, joined({expectedStatuses, musicAndDone(601)}));
   EXPECT_EQ(listAtBookClose, titlesOf(first));
   EXPECT_EQ(storedBooks(), expectedRows(first));
   for (const std::size_t i : {0u, 7u, 249u, 250u, 599u}) {
@@ -199,15 +190,15 @@ TEST_P(TitleBatchTest, EveryTitleHasTheKeyItsRowGotAndASecondExportUpdatesInPlac
     second[i].asin = first[i].asin;
   }
   std::filesystem::remove_all(images() / "Book");
-  useStore(joined(second, added));
+  useStore(joined({second, added}));
   runExport();
 
   EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
   expectedStatuses = bookRowStatuses(650);
   expectedStatuses.push_back("Status: Book processing complete!");
-  EXPECT_EQ(statuses, joined(expectedStatuses, musicAndDone(651)));
-  EXPECT_EQ(storedBooks(), expectedRows(joined(second, added)));
-  expectCoversNamedByKeys(joined(second, added));
+  EXPECT_EQ(statuses, joined({expectedStatuses, musicAndDone(651)}));
+  EXPECT_EQ(storedBooks(), expectedRows(joined({second, added})));
+  expectCoversNamedByKeys(joined({second, added}));
   const std::map<std::string, std::string> keysAfter = keysByUuid();
   EXPECT_EQ(keysAfter.size(), 651u);
   for (const auto& [uuid, key] : keys) {
@@ -220,10 +211,6 @@ TEST_P(TitleBatchTest, EveryTitleHasTheKeyItsRowGotAndASecondExportUpdatesInPlac
 // exactly the titles shown stay stored, with the keys their covers name; a second export leaves
 // the titles after it as they were.
 TEST_P(TitleBatchTest, ClosingTheWindowDuringABatchKeepsExactlyTheTitlesShown) {
-  if (GetParam().serverOptions.empty()) {
-    VT_REQUIRE_MYSQL();
-  }
-  ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
   struct Case {
     const char* what;
     int titles;
@@ -289,10 +276,6 @@ TEST_P(TitleBatchTest, ClosingTheWindowDuringABatchKeepsExactlyTheTitlesShown) {
 // server's collation takes for it) waits until that title is stored, and then updates its row as
 // its own save would: one row, holding the later title, under the earlier one's key.
 TEST_P(TitleBatchTest, ATitleOfTheSameUuidAsANewOneBeforeItUpdatesThatOnesRow) {
-  if (GetParam().serverOptions.empty()) {
-    VT_REQUIRE_MYSQL();
-  }
-  ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
   const std::pair<const char*, std::pair<std::string, std::string>> cases[] = {
       {"the same UUID",
        {"B1A7C0DE-0000-4000-8000-000000000555", "B1A7C0DE-0000-4000-8000-000000000555"}},
@@ -310,10 +293,6 @@ TEST_P(TitleBatchTest, ATitleOfTheSameUuidAsANewOneBeforeItUpdatesThatOnesRow) {
 // The same where the earlier UUID has a letter with an accent and the later one the plain letter,
 // which the titles table's collation (utf8mb4_general_ci) takes for the same.
 TEST_P(TitleBatchTest, APlainUuidAfterTheSameWithAnAccentUpdatesThatOnesRow) {
-  if (GetParam().serverOptions.empty()) {
-    VT_REQUIRE_MYSQL();
-  }
-  ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
   expectOneRowForBoth("\xC3\x9Cnique-5", "Unique-5");
 }
 
@@ -423,7 +402,7 @@ TEST_F(TitleBatchOnTheSharedServerTest, ATooLongDescriptionIsRefusedAsItsOwnSave
                     "at row 1 Do you want to continue?"});
   Strings expectedStatuses = bookRowStatuses(20);
   expectedStatuses.push_back("Status: Book processing complete!");
-  EXPECT_EQ(statuses, joined(expectedStatuses, musicAndDone(21)));
+  EXPECT_EQ(statuses, joined({expectedStatuses, musicAndDone(21)}));
   std::vector<Book> stored = store;
   stored.erase(stored.begin() + 7);
   EXPECT_EQ(storedBooks(), expectedRows(stored));
@@ -463,9 +442,7 @@ TEST_F(TitleBatchOnTheSharedServerTest, ACommitCutOffAfterSeveralBatchesStoresNo
                                          "server during query"});
     EXPECT_EQ(statuses, bookRowStatuses(300)) << "no closing status, no further phase";
     // The lost session ends on the server: its export lock is free again.
-    const std::string lock = ExportLock::nameFor(db->name());
-    EXPECT_EQ(db->scalar("SELECT GET_LOCK('" + lock + "', 30) + RELEASE_LOCK('" + lock + "')"),
-              "2");
+    expectExportLockFreed(*db);
     EXPECT_EQ(storedBooks(), expectedRows(secondExport ? before : std::vector<Book>{}));
   }
 }
@@ -488,8 +465,14 @@ TEST_F(TitleBatchFixture, TitlesLargerThanABatchGoAloneAndAllAreStoredExactly) {
   EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
   EXPECT_TRUE(dialogs->messages.empty()) << testing::PrintToString(dialogs->messages);
   EXPECT_EQ(storedBooks(), expectedRows(store));
+  std::map<std::string, std::string> descriptions;  // by UUID, "<NULL>" for NULL
+  for (const std::string& row : db->rows("SELECT UUID, Description FROM titles")) {
+    const std::size_t bar = row.find('|');
+    descriptions.emplace(row.substr(0, bar), row.substr(bar + 1));
+  }
   for (const Book& book : store) {
-    EXPECT_EQ(db->scalar("SELECT Description FROM titles WHERE UUID = '" + book.uuid + "'"),
+    const auto description = descriptions.find(book.uuid);
+    EXPECT_EQ(description != descriptions.end() ? description->second : "<none>",
               book.description.value_or(""))
         << book.title;
   }

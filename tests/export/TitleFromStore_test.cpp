@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "export/StoreQueries.h"
-#include "platform/Errors.h"
 #include "records/modMain.h"
 #include "support/StoreBuilder.h"
 #include "support/TempDir.h"
@@ -97,35 +96,12 @@ class TitleFromStoreTest : public testing::Test {
 };
 
 TEST_F(TitleFromStoreTest, EveryColumnIsFilledAsTheTableSays) {
-  const int dune = store.addTitle({.type = "Book",
-                                   .title = "Dune",
-                                   .fullTitle = "Dune: Deluxe",
-                                   .uuid = "T-DUNE",
-                                   .asin = "B000ASIN",
-                                   .upc = "9780441013593",
-                                   .author = "Frank Herbert\nBrian Herbert",
-                                   .publisher = "Ace's",
-                                   .genre = "Science Fiction\nClassics",
-                                   .features = "Hardcover\nMaps",
-                                   .platform = "Paper\nBack",
-                                   .mpaaRating = "PG",
-                                   .mediaCount = "2",
-                                   .published = "2004-05-01",
-                                   .created = 232000000.0,
-                                   .price = "12.5",
-                                   .currentValue = "8.25",
-                                   .paid = "10.5",
-                                   .purchaseDate = "2005-01-01",
-                                   .netRating = "4.5",
-                                   .rating = "4",
-                                   .hasExperienced = "1",
-                                   .condition = "Good",
-                                   .location = "Study",
-                                   .owner = "Me",
-                                   .associatedURL = "http://example.com/dune",
-                                   .notes = "Signed\nTwice",
-                                   .description = "<p>A desert planet.</p>",
-                                   .cover = std::string("\xFF\xD8", 2)});
+  // Line feeds in platform and notes too, and a cover.
+  StoreTitle book = duneTitle();
+  book.platform = "Paper\nBack";
+  book.notes = "Signed\nTwice";
+  book.cover = std::string("\xFF\xD8", 2);
+  const int dune = store.addTitle(book);
   // Only author, genres and features have their lines joined, and only when the run asks.
   struct Case {
     titles::LineFeeds lineFeeds;

@@ -21,12 +21,9 @@ using test::TestDatabase;
 
 // A connection to the test database through a proxy, with short read and write timeouts.
 std::shared_ptr<MySqlConnection> connectThrough(const TcpProxy& proxy, const TestDatabase& db) {
-  auto connection = std::make_shared<MySqlConnection>();
+  auto connection = test::configuredConnection(db.settings(), db.name());
+  connection->host = "127.0.0.1";  // where the proxy listens
   connection->port = proxy.port();
-  connection->host = "127.0.0.1";
-  connection->databaseName = db.name();
-  connection->userName = db.settings().user;
-  connection->password = db.settings().password;
   connection->readTimeout = connection->writeTimeout = std::chrono::seconds(1);
   EXPECT_TRUE(connection->Connect()) << connection->errorMessage();
   return connection;

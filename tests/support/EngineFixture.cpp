@@ -1,5 +1,7 @@
 #include "support/EngineFixture.h"
 
+#include <QTreeWidget>
+
 #include "records/ExportFlags.h"
 #include "records/modMain.h"
 
@@ -19,7 +21,10 @@ void EngineFixture::TearDown() {
 }
 
 void EngineFixture::useServer(const std::string& databaseName) {
-  auto settings = mySqlSettings().value_or(MySqlSettings{});
+  useServer(mySqlSettings().value_or(MySqlSettings{}), databaseName);
+}
+
+void EngineFixture::useServer(const MySqlSettings& settings, const std::string& databaseName) {
   modMain::mysqlHostName = settings.host;
   modMain::mysqlPort = settings.port;
   modMain::mysqlUser = settings.user;
@@ -37,6 +42,15 @@ void EngineFixture::clearFlags() {
   for (const vt::ExportFlag& flag : vt::kExportFlags) {
     flag.value = false;
   }
+}
+
+std::vector<std::string> EngineFixture::listRows() const {
+  std::vector<std::string> rows;
+  auto& list = window->control<QTreeWidget>("ListBox1");
+  for (int i = 0; i < list.topLevelItemCount(); ++i) {
+    rows.push_back(list.topLevelItem(i)->text(0).toStdString());
+  }
+  return rows;
 }
 
 }  // namespace vt::test

@@ -24,10 +24,14 @@ class EngineFixture : public testing::Test {
   // Points the MySQL settings at the private server and the given database name, with the
   // titles table "titles".
   void useServer(const std::string& databaseName);
+  // The same for a server at other settings (one of the test's own).
+  void useServer(const MySqlSettings& settings, const std::string& databaseName);
   // Sets the library file (and its name) to a store file.
   void useLibrary(const std::filesystem::path& storeFile);
   // Every media-type flag, images, shelves and loans off.
   void clearFlags();
+  // The rows of the window's list, top to bottom.
+  std::vector<std::string> listRows() const;
 
   std::shared_ptr<ScriptedDialogs> dialogs;
   std::unique_ptr<Window1> window;

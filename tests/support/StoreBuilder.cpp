@@ -157,6 +157,37 @@ void run(sqlite3* db, const std::string& sql) {
 
 }  // namespace
 
+StoreTitle duneTitle() {
+  return {.type = "Book",
+          .title = "Dune",
+          .fullTitle = "Dune: Deluxe",
+          .uuid = "T-DUNE",
+          .asin = "B000ASIN",
+          .upc = "9780441013593",
+          .author = "Frank Herbert\nBrian Herbert",
+          .publisher = "Ace's",
+          .genre = "Science Fiction\nClassics",
+          .features = "Hardcover\nMaps",
+          .platform = "Paper",
+          .mpaaRating = "PG",
+          .mediaCount = "2",
+          .published = "2004-05-01",
+          .created = 232000000.0,
+          .price = "12.5",
+          .currentValue = "8.25",
+          .paid = "10.5",
+          .purchaseDate = "2005-01-01",
+          .netRating = "4.5",
+          .rating = "4",
+          .hasExperienced = "1",
+          .condition = "Good",
+          .location = "Study",
+          .owner = "Me",
+          .associatedURL = "http://example.com/dune",
+          .notes = "Signed",
+          .description = "<p>A desert planet.</p>"};
+}
+
 int StoreBuilder::addRow(const std::string& table, int entity,
                          std::map<std::string, Value> values) {
   const int pk = ++lastPk_[table];

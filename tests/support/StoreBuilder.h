@@ -75,6 +75,10 @@ struct StoreTitle {
   int entity = kTitleEntity;                    // Z_ENT
 };
 
+// The book "Dune" (UUID "T-DUNE") with every column of a title filled but the cover, line feeds
+// in author, genres and features: what tests of the whole titles row read.
+StoreTitle duneTitle();
+
 class StoreBuilder {
  public:
   StoreBuilder() = default;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <random>
+#include <utility>
 
 namespace vt::test {
 
@@ -17,19 +18,32 @@ std::string env(const char* name) {
 }
 
 std::shared_ptr<MySqlConnection> rawConnection(const MySqlSettings& s, const std::string& db) {
-  auto connection = std::make_shared<MySqlConnection>();
-  connection->port = s.port;
-  connection->host = s.host;
-  connection->databaseName = db;
-  connection->userName = s.user;
-  connection->password = s.password;
+  auto connection = configuredConnection(s, db);
   if (!connection->Connect()) {
     ADD_FAILURE() << "Cannot connect to the test server: " << connection->errorMessage();
   }
   return connection;
 }
 
+std::string uniqueName() {
+  static std::atomic<int> counter{0};
+  std::random_device random;
+  return "vt_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
+         std::to_string(random() % 100000);
+}
+
 }  // namespace
+
+std::shared_ptr<MySqlConnection> configuredConnection(const MySqlSettings& settings,
+                                                      const std::string& databaseName) {
+  auto connection = std::make_shared<MySqlConnection>();
+  connection->port = settings.port;
+  connection->host = settings.host;
+  connection->databaseName = databaseName;
+  connection->userName = settings.user;
+  connection->password = settings.password;
+  return connection;
+}
 
 std::optional<MySqlSettings> mySqlSettings() {
   MySqlSettings s{env("VT_TEST_MYSQL_HOST"), std::atoi(env("VT_TEST_MYSQL_PORT").c_str()),
@@ -44,12 +58,11 @@ bool runningInCi() {
   return env("CI") == "true";
 }
 
-TestDatabase::TestDatabase() {
-  static std::atomic<int> counter{0};
-  std::random_device random;
-  settings_ = mySqlSettings().value_or(MySqlSettings{});
-  name_ = "vt_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" +
-          std::to_string(random() % 100000);
+TestDatabase::TestDatabase()
+    : TestDatabase(mySqlSettings().value_or(MySqlSettings{}), uniqueName()) {}
+
+TestDatabase::TestDatabase(MySqlSettings settings, std::string name)
+    : settings_(std::move(settings)), name_(std::move(name)) {
   exec("CREATE DATABASE `" + name_ + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci");
 }
 

@@ -34,15 +34,23 @@ std::optional<MySqlSettings> mySqlSettings();
 
 bool runningInCi();
 
+// A connection to the server at the settings and the database (none when empty), set up but not
+// yet connected.
+std::shared_ptr<MySqlConnection> configuredConnection(const MySqlSettings& settings,
+                                                      const std::string& databaseName);
+
 // Every row of a query on the connection, columns joined by '|' ("<NULL>" for NULL), rows in the
 // server's order; a failed query fails the test.
 std::vector<std::string> rowsOf(MySqlConnection& connection, const std::string& query);
 
-// A database of its own for one test, dropped again when the object goes. Its name is unique
-// across processes, so tests may run in parallel against one server.
+// A database of its own for one test, dropped again when the object goes.
 class TestDatabase {
  public:
+  // On the private test server, under a name unique across processes, so tests may run in
+  // parallel against one server.
   TestDatabase();
+  // On another server (one of the test's own), under the given name.
+  TestDatabase(MySqlSettings settings, std::string name);
   ~TestDatabase();
   TestDatabase(const TestDatabase&) = delete;
   TestDatabase& operator=(const TestDatabase&) = delete;
