@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "export/RunGuard.h"
+#include "export/ScriptRunFixture.h"
 #include "export/ScriptStatements.h"
 #include "records/modMain.h"
-#include "support/EngineFixture.h"
 
 namespace vt::test {
 namespace {
@@ -24,18 +24,15 @@ std::string joinedLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-class ScriptRunTest : public EngineFixture {
+class ScriptRunTest : public ScriptRunFixture {
  protected:
+  ScriptRunTest() : ScriptRunFixture("out.sql") {}
+
   void SetUp() override {
-    EngineFixture::SetUp();
-    clearFlags();
-    modMain::mysqlDBName = "library";
-    modMain::mysqlTable = "titles";
+    ScriptRunFixture::SetUp();
     // With no phase chosen the library file is only checked for, never read.
     useLibrary(dir.write("Library.sqlite", "not read"));
   }
-
-  std::filesystem::path scriptFile() const { return dir / "out.sql"; }
 };
 
 TEST_F(ScriptRunTest, WithNoPhaseTheScriptIsTheSchemaAloneAndTheCountIsZero) {

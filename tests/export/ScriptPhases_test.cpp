@@ -12,11 +12,11 @@
 #include <functional>
 #include <map>
 
+#include "export/ScriptRunFixture.h"
 #include "export/ScriptStatements.h"
 #include "platform/AddressBook.h"
 #include "records/StoreError.h"
 #include "records/modMain.h"
-#include "support/EngineFixture.h"
 #include "support/Joined.h"
 #include "support/StoreBuilder.h"
 #include "support/TimeZoneGuard.h"
@@ -37,13 +37,12 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 const std::string kCover("\xFF\xD8\xFF\xE0 not really a JPEG \x00\x01\x02", 27);
 
-class ScriptPhasesTest : public EngineFixture {
+class ScriptPhasesTest : public ScriptRunFixture {
  protected:
+  ScriptPhasesTest() : ScriptRunFixture("script.sql") {}
+
   void SetUp() override {
-    EngineFixture::SetUp();
-    clearFlags();
-    modMain::mysqlDBName = "library";
-    modMain::mysqlTable = "titles";
+    ScriptRunFixture::SetUp();
 
     alpha = store.addTitle({.type = "Book", .title = "Alpha", .uuid = "T-ALPHA"});
     dune = store.addTitle(duneTitle());
@@ -86,8 +85,6 @@ class ScriptPhasesTest : public EngineFixture {
     window->DoMakeScript();
     return linesOf(readFile(scriptFile()));
   }
-
-  std::filesystem::path scriptFile() const { return dir / "script.sql"; }
 
   std::string titleLineFor(const char* mediaType, std::string title, std::string uuid,
                            std::string created = "") {

@@ -4,16 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/SchemaStatements.h"
 #include "export/ScriptStatements.h"
-#include "platform/Text.h"
 #include "records/TitleColumns.h"
 #include "records/modMain.h"
-#include "support/TestMySql.h"
+#include "support/ExportConnectionFixture.h"
 #include "support/TimeZoneGuard.h"
 
 namespace vt::test {
@@ -38,41 +38,52 @@ void fillEveryProperty(MediaItem& title, const std::string& prefix) {
   title.systemCreated = "0";  // store seconds, which the save converts
 }
 
-class TitlesTableTest : public testing::Test {
+class TitlesTableTest : public ExportConnectionFixture {
  protected:
-  void SetUp() override {
-    VT_REQUIRE_MYSQL();
-    modMain::ResetAll();
-    db.emplace();
-    db->exec(schema::createTitlesTable(db->name(), "titles"));
-    modMain::mysqlTable = "titles";
-    modMain::deliciouslibraryDB = db->connect();
+  void createTables(const TestDatabase& database) override {
+    database.exec(schema::createTitlesTable(database.name(), "titles"));
   }
-  void TearDown() override { modMain::ResetAll(); }
 
-  // One column of one row, as the server holds it ("<NULL>" for NULL).
-  std::string stored(std::string_view column, std::int32_t id) const {
+  // Every column of one row as the server holds it, by name: "<NULL>" for NULL, and each
+  // "<none>" when there is no such row.
+  std::map<std::string_view, std::string> stored(std::int32_t id) const {
     modMain::mysql().Commit();
-    return db->scalar("SELECT `" + std::string(column) +
-                      "` FROM titles WHERE ID = " + std::to_string(id));
+    std::string columns;
+    for (const titles::Column& column : titles::columns()) {
+      columns += (columns.empty() ? "`" : ", `") + std::string(column.name) + "`";
+    }
+    const std::string query = "SELECT " + columns + " FROM titles WHERE ID = " + std::to_string(id);
+    const auto connection = db().connect();
+    const auto result = connection->Select(query);
+    if (!result) {
+      ADD_FAILURE() << query << "\n" << connection->errorMessage();
+    }
+    std::map<std::string_view, std::string> row;
+    int place = 0;
+    for (const titles::Column& column : titles::columns()) {
+      row[column.name] = !result           ? "<error>"
+                         : result->atEnd() ? "<none>"
+                                           : result->valueAt(place++).value_or("<NULL>");
+    }
+    return row;
   }
 
   // Every saved column holds its property; the others hold what the row gave them.
   void expectRow(std::int32_t id, const MediaItem& title, const std::string& unsaved) const {
+    const auto row = stored(id);
     for (const titles::Column& column : titles::columns()) {
       SCOPED_TRACE(column.name);
-      EXPECT_EQ(stored(column.name, id), column.saved() ? title.*column.property : unsaved);
+      EXPECT_EQ(row.at(column.name), column.saved() ? title.*column.property : unsaved);
     }
   }
 
   TimeZoneGuard utc{"UTC"};
-  std::optional<TestDatabase> db;
 };
 
 TEST_F(TitlesTableTest, TheCreatedTableHasTheKeyAndEveryColumnOfTheTableOnce) {
   Strings created =
-      db->rows("SELECT LOWER(COLUMN_NAME) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
-               db->name() + "' AND TABLE_NAME = 'titles'");
+      db().rows("SELECT LOWER(COLUMN_NAME) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
+                db().name() + "' AND TABLE_NAME = 'titles'");
   Strings named = {lowerCase(titles::kKeyColumn)};
   for (const titles::Column& column : titles::columns()) {
     named.push_back(lowerCase(column.name));
@@ -101,7 +112,7 @@ TEST_F(TitlesTableTest, InsertUpdateLoadAndTheScriptLineFollowTheTable) {
     }
   }
   modMain::mysql().Commit();
-  db->exec(keep);
+  db().exec(keep);
   fillEveryProperty(title, "u");
   ASSERT_TRUE(title.Save()) << title.a_errormessage;
   {
@@ -114,16 +125,17 @@ TEST_F(TitlesTableTest, InsertUpdateLoadAndTheScriptLineFollowTheTable) {
   loaded.ID = title.ID;
   const MediaItem before = loaded;
   loaded.Load();
+  const auto row = stored(title.ID);
   for (const titles::Column& column : titles::columns()) {
     SCOPED_TRACE(column.name);
     EXPECT_EQ(loaded.*column.property,
-              column.loaded() ? stored(column.name, title.ID) : before.*column.property);
+              column.loaded() ? row.at(column.name) : before.*column.property);
   }
 
   // The script's line, replayed, inserts what the record's INSERT inserts.
-  db->exec(script::titleLine("titles", title));
+  db().exec(script::titleLine("titles", title));
   const std::int32_t scriptRow = title.ID + 1;
-  ASSERT_EQ(db->scalar("SELECT MAX(ID) FROM titles"), std::to_string(scriptRow));
+  ASSERT_EQ(db().scalar("SELECT MAX(ID) FROM titles"), std::to_string(scriptRow));
   {
     SCOPED_TRACE("the script's titles line");
     expectRow(scriptRow, title, "<NULL>");

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <optional>
 #include <string>
 
 #include "records/modMain.h"
-#include "support/TestMySql.h"
+#include "support/ExportConnectionFixture.h"
 
 namespace vt::test {
 
@@ -29,23 +26,14 @@ inline constexpr const char* kCreateLoans =
     "'',`duedate` varchar(32) NOT NULL default '') COMMENT='Created by Velumtide';";
 
 // A database of its own with the four side tables, connected as the export's connection.
-class SideTablesTest : public ::testing::Test {
+class SideTablesTest : public ExportConnectionFixture {
  protected:
-  void SetUp() override {
-    VT_REQUIRE_MYSQL();
-    modMain::ResetAll();
-    db_.emplace();
+  void createTables(const TestDatabase& database) override {
     for (const char* statement :
          {kCreateShelves, kCreateShelfTitles, kCreateBorrowers, kCreateLoans}) {
-      db_->exec(statement);
+      database.exec(statement);
     }
-    modMain::mysqlTable = "titles";
-    modMain::deliciouslibraryDB = db_->connect();
   }
-
-  void TearDown() override { modMain::ResetAll(); }
-
-  const TestDatabase& db() const { return *db_; }
 
   // The export's connection does not autocommit; the checks read on connections of their own.
   static void commit() { modMain::mysql().Commit(); }
@@ -56,9 +44,6 @@ class SideTablesTest : public ::testing::Test {
     db().exec("CREATE TRIGGER refuse_" + table + " BEFORE " + event + " ON `" + table +
               "` FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = '" + message + "'");
   }
-
- private:
-  std::optional<TestDatabase> db_;
 };
 
 }  // namespace vt::test
