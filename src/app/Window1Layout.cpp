@@ -13,12 +13,13 @@
 #include <QScreen>
 #include <QStyle>
 #include <QToolBar>
-#include <QTreeWidget>
 
 #include "app/App.h"
+#include "app/ListBox.h"
 #include "app/MenuBar1.h"
 #include "app/MouseDownFilter.h"
 #include "app/NoToolTipFilter.h"
+#include "app/PaintPace.h"
 #include "app/Pictures.h"
 #include "app/UnhandledError.h"
 #include "app/Window1.h"
@@ -222,6 +223,9 @@ void Window1::Layout() {
 
   // The window is exactly the content area plus the toolbar and the menu bar.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  // A run changes the window on every row; the screen shows it at its own pace.
+  new vt::PaintPace(*this);
 }
 
 void Window1::_CreateControls0() {
@@ -294,7 +298,7 @@ void Window1::_CreateControls0() {
 
   hiddenPushButton(content, "pbExport", 308, "Export to DB", w, &Window1::pbExport_Action);
 
-  auto* listBox1 = makeControl<QTreeWidget>(content, "ListBox1", 20, 14, 296, 193);
+  auto* listBox1 = makeControl<vt::ListBox>(content, "ListBox1", 20, 14, 296, 193);
   listBox1->setColumnCount(1);
   listBox1->setHeaderLabels({"Title"});
   listBox1->setRootIsDecorated(false);
