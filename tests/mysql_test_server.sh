@@ -25,7 +25,10 @@ start() {
   dir=$(mktemp -d "${TMPDIR:-/tmp}/vt-mysql.XXXXXX")
   pass=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
 
-  mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" \
+  # --force skips the set-up's look-up of the host's name, which fails where the name does not
+  # resolve (a minimal root or container without an /etc/hosts entry for it); the server skips
+  # name resolution too. (--skip-name-resolve would not: the set-up looks the name up anyway.)
+  mariadb-install-db --no-defaults --user="$(id -un)" --datadir="$dir/data" --force \
     --auth-root-authentication-method=socket --skip-test-db >"$dir/install.log" 2>&1 || {
     cat "$dir/install.log" >&2; rm -rf "$dir"; exit 1; }
 
