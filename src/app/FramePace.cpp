@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
+#include <utility>
 
 namespace vt {
 
@@ -10,7 +11,7 @@ FramePace::FramePace(QWidget& widget, std::function<void()> action)
     : widget_(widget), action_(std::move(action)) {
   later_.setSingleShot(true);
   later_.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&later_, &QTimer::timeout, &widget_, [this] { run(); });
+  QObject::connect(&later_, &QTimer::timeout, &later_, [this] { run(); });
 }
 
 void FramePace::request() {

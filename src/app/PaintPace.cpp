@@ -12,8 +12,8 @@ PaintPace::PaintPace(QWidget& window)
   window.installEventFilter(this);
 }
 
-bool PaintPace::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != &window_ || event->type() != QEvent::UpdateRequest || repainting_) {
+bool PaintPace::eventFilter(QObject*, QEvent* event) {
+  if (event->type() != QEvent::UpdateRequest || repainting_) {
     return false;
   }
   // Qt asks for no further repaint while this one is outstanding; the changes gather until the

@@ -17,7 +17,7 @@ class PaintPace : public QObject {
   explicit PaintPace(QWidget& window);
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool eventFilter(QObject*, QEvent* event) override;
 
  private:
   void repaint();
