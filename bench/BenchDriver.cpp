@@ -1,13 +1,18 @@
-// Runs one export the way the toolbar does, on an offscreen main window whose dialogs answer
-// every question with Yes, and prints how long it took and the process's peak memory.
+// Runs one export the way the toolbar does, on a main window whose dialogs answer every question
+// with Yes, and prints how long it took and the process's peak memory. The window stays hidden
+// on the offscreen platform, as `vellumtide --cmd` runs without a display; with `--window shown`
+// it is shown on the display that DISPLAY names and the run starts once it is on the screen.
 //
 //   vt_bench_driver export|script --store FILE --db NAME [--images DIR] [--script FILE]
+//                   [--window shown]
 //
 // The server comes from VT_TEST_MYSQL_HOST, _PORT, _USER and _PASSWORD (tests/mysql_test_server.sh
 // prints them), so no password appears on a command line.
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,8 +70,22 @@ std::string env(const char* name) {
 
 int usage() {
   std::cerr << "usage: vt_bench_driver export|script --store FILE --db NAME [--images DIR]"
-               " [--script FILE]\n";
+               " [--script FILE] [--window shown]\n";
   return 2;
+}
+
+// Shows the window and waits until it is on the screen and painted; false after 30 s without.
+bool showOnScreen(Window1& window) {
+  window.show();
+  const QDeadlineTimer deadline(30000);
+  while (window.windowHandle() == nullptr || !window.windowHandle()->isExposed()) {
+    if (deadline.hasExpired()) {
+      return false;
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  QCoreApplication::processEvents();
+  return true;
 }
 
 long peakMemoryKiB() {
@@ -87,11 +106,17 @@ int main(int argc, char** argv) {
     options[argv[i]] = argv[i + 1];
   }
   if ((command != "export" && command != "script") || !options.contains("--store") ||
-      !options.contains("--db") || (command == "script" && !options.contains("--script"))) {
+      !options.contains("--db") || (command == "script" && !options.contains("--script")) ||
+      (options.contains("--window") && options["--window"] != "shown")) {
     return usage();
   }
+  const bool shown = options.contains("--window");
+  if (shown && std::getenv("DISPLAY") == nullptr) {
+    std::cerr << "vt_bench_driver: --window shown needs a display (DISPLAY is not set)\n";
+    return 2;
+  }
 
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QT_QPA_PLATFORM", shown ? "xcb" : "offscreen", 1);
   QApplication application(argc, argv);
 
   modMain::ResetAll();
@@ -122,6 +147,10 @@ int main(int argc, char** argv) {
   // Export to DB reads these two check boxes once connected.
   window.findChild<QObject*>("cbShelves")->setProperty("checked", true);
   window.findChild<QObject*>("cbLoans")->setProperty("checked", true);
+  if (shown && !showOnScreen(window)) {
+    std::cerr << "vt_bench_driver: the window did not appear on the display\n";
+    return 1;
+  }
 
   // Each caption with the time since the start, to see where a run spends its time.
   const auto start = std::chrono::steady_clock::now();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Benchmark of the two exports: bench/run.sh [N [REMOTE_N]]
+# Benchmark of the two exports: bench/run.sh [N [REMOTE_N [WINDOW_N]]]
 #   N         titles in the store (default 10000)
 #   REMOTE_N  titles for the remote runs (default N; 0 leaves them out)
+#   WINDOW_N  titles for the window runs (default 50000; 0 leaves them out)
 #
 # Builds the tools in a release build (build-bench/), starts a private MariaDB server, writes a
 # synthetic store of N titles (and one of 2N), and times
@@ -12,35 +13,41 @@
 #   the floor: the mariadb client sending all titles of that script as one multi-row INSERT into
 #       an empty titles table (the same rows the export writes);
 # then, as against a server across a network, (a) and (d) once more on a store of REMOTE_N titles
-# through a proxy (vt_bench_delay_proxy) that delays every chunk by 1 ms in each direction.
+# through a proxy (vt_bench_delay_proxy) that delays every chunk by 1 ms in each direction;
+# then (a) on a store of WINDOW_N titles with the window hidden, as `vellumtide --cmd` runs, and
+# with the window shown on a virtual screen (Xvfb), at WINDOW_N and 2 WINDOW_N titles.
 # Each figure is the median of three runs after an untimed warm-up export; the peak memory of (a)
 # is taken at N and 2N. It prints the times, the table of figures and goals, and where (a), (b),
-# (c) and the remote (a) spend their time.
+# (c), the remote (a) and the shown window's (a) spend their time.
 #
-# How long it takes (8 cores): about 3.5 minutes at the default N, 2.5 of them in the remote runs,
-# mostly the client replaying the script through the proxy (about 50 s a run);
-# `bench/run.sh 10000 2000` under 2 minutes.
+# How long it takes (8 cores): about 7 minutes at the defaults: 2.5 in the remote runs, mostly
+# the client replaying the script through the proxy (about 50 s a run), and 3 in the window runs
+# (writing their two stores takes 50 s); `bench/run.sh 10000 2000 0` under 2 minutes.
 #
-# The server, the proxy, any run still going and the temporary folder go at the end, whatever
-# ends the script (short of SIGKILL, after which the proxy still ends with the script).
+# The server, the proxy, Xvfb, any run still going and the temporary folder go at the end,
+# whatever ends the script (short of SIGKILL, after which the proxy still ends with the script).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { echo "usage: bench/run.sh [N [REMOTE_N]]" >&2; exit 2; }
-[ $# -le 2 ] || usage
+usage() { echo "usage: bench/run.sh [N [REMOTE_N [WINDOW_N]]]" >&2; exit 2; }
+[ $# -le 3 ] || usage
 n=${1:-10000}
 remote_n=${2:-$n}
+window_n=${3:-50000}
 case "$n" in '' | *[!0-9]* | 0) usage ;; esac
 case "$remote_n" in '' | *[!0-9]*) usage ;; esac
+case "$window_n" in '' | *[!0-9]*) usage ;; esac
 build="build-bench"
 began=$SECONDS
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vt-bench.XXXXXX")
 child_pid=""
 proxy_pid=""
+xvfb_pid=""
 cleanup() {
   if [ -n "$child_pid" ]; then kill "$child_pid" 2>/dev/null || true; wait "$child_pid" 2>/dev/null || true; fi
   if [ -n "$proxy_pid" ]; then kill "$proxy_pid" 2>/dev/null || true; wait "$proxy_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
   # The server lives in the work folder, so that it is found even when the script ends while the
   # server starts.
   local dir
@@ -244,6 +251,54 @@ if [ "$remote_n" -gt 0 ]; then
   proxy_pid=""
 fi
 
+# The window runs: (a) with the window hidden, and shown on a virtual screen of its own.
+hs=(); ws=(); w2s=()
+if [ "$window_n" -gt 0 ]; then
+  "$store" "$work/window.sqlite" "$window_n" >/dev/null
+  "$store" "$work/window2.sqlite" "$((2 * window_n))" >/dev/null
+
+  # Xvfb picks a free display and writes its number once it takes connections.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/xvfb.display" \
+    >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  display=""
+  for _ in $(seq 1 100); do
+    display=$(cat "$work/xvfb.display")
+    [ -z "$display" ] || break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -z "$display" ]; then
+    echo "bench: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1
+  fi
+  export DISPLAY=":$display"
+
+  # One run of (a) on a store; its images go once it is timed.
+  window_run() {
+    local name=$1 store_file=$2; shift 2
+    mkdir -p "$work/images-$name"
+    "${client[@]}" -e "DROP DATABASE IF EXISTS bench_w"
+    run_driver "$VT_TEST_MYSQL_PORT" "$name" export --store "$store_file" --db bench_w \
+      --images "$work/images-$name" "$@"
+    rm -rf "$work/images-$name"
+  }
+  for rep in 1 2 3; do
+    window_run "h$rep" "$work/window.sqlite"
+    hs+=("$(field "h$rep" seconds)")
+    window_run "w$rep" "$work/window.sqlite" --window shown
+    ws+=("$(field "w$rep" seconds)")
+    titles_w=$(count_titles bench_w)
+    window_run "ww$rep" "$work/window2.sqlite" --window shown
+    w2s+=("$(field "ww$rep" seconds)")
+    titles_w2=$(count_titles bench_w)
+  done
+  "${client[@]}" -e "DROP DATABASE bench_w"
+
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" || true
+  xvfb_pid=""
+fi
+
 a=$(median "${as[@]}"); b=$(median "${bs[@]}"); c=$(median "${cs[@]}"); d=$(median "${ds[@]}")
 floor=$(median "${floors[@]}")
 mem_n=$(field a1 peak_kib); mem_2n=$(field a2 peak_kib)
@@ -271,10 +326,23 @@ if [ "$remote_n" -gt 0 ]; then
 else
   ra=""; rd=""
 fi
+if [ "$window_n" -gt 0 ]; then
+  hidden=$(median "${hs[@]}"); shown=$(median "${ws[@]}"); shown2=$(median "${w2s[@]}")
+  awk -v wn="$window_n" -v h="$hidden" -v w="$shown" -v w2="$shown2" -v tw="$titles_w" \
+    -v tw2="$titles_w2" 'BEGIN {
+  printf "window: (a) with the window hidden (as with --cmd) and shown on Xvfb (rows: %d, %d)\n", tw, tw2
+  printf "(a) hidden window, %6d titles  %8.3f s\n", wn, h
+  printf "(a) shown window,  %6d titles  %8.3f s\n", wn, w
+  printf "(a) shown window,  %6d titles  %8.3f s\n", 2 * wn, w2
+}'
+else
+  hidden=""; shown=""; shown2=""
+fi
 
 echo
 awk -v n="$n" -v rn="$remote_n" -v a="$a" -v b="$b" -v d="$d" -v f="$floor" -v ra="$ra" \
-  -v rd="$rd" -v m1="$mem_n" -v m2="$mem_2n" '
+  -v rd="$rd" -v m1="$mem_n" -v m2="$mem_2n" -v wn="$window_n" -v h="$hidden" -v w="$shown" \
+  -v w2="$shown2" '
   function row(figure, value, goal, met) {
     printf "| %s | %s | %s | %s |\n", figure, value, goal, met
   }
@@ -295,6 +363,15 @@ awk -v n="$n" -v rn="$remote_n" -v a="$a" -v b="$b" -v d="$d" -v f="$floor" -v r
     row("peak memory of (a)", sprintf("%.1f MiB; %.1f MiB at 2N (%+.1f%%)", m1 / 1024, m2 / 1024, growth),
         "< 100 MiB, < +10% when N doubles", met(m1 < 100 * 1024 && m2 < 100 * 1024 && growth < 10))
     row("local a/floor (first Export to DB / one multi-row INSERT)", ratio(a, f), "none", "-")
+    if (wn > 0) {
+      row(sprintf("shown window / hidden (--cmd path), (a) at %d titles", wn), ratio(w, h), "<= 1.5",
+          met(w / h <= 1.5))
+      row(sprintf("shown window, (a) at %d / %d titles", 2 * wn, wn), ratio(w2, w), "<= 2.2",
+          met(w2 / w <= 2.2))
+    } else {
+      row("shown window / hidden (--cmd path)", "not run", "<= 1.5", "-")
+      row("shown window, (a) at 2 WINDOW_N / WINDOW_N titles", "not run", "<= 2.2", "-")
+    }
   }'
 echo
 
@@ -314,6 +391,10 @@ echo "sections of (c): $(sections c1)"
 if [ "$remote_n" -gt 0 ]; then
   echo "sections of remote (a): $(sections ra1)"
   echo "delay proxy: $(sed -n 's/^vt_bench_delay_proxy: //p' "$work/proxy.log")"
+fi
+if [ "$window_n" -gt 0 ]; then
+  echo "sections of (a), hidden window: $(sections h1)"
+  echo "sections of (a), shown window: $(sections w1)"
 fi
 elapsed_s=$((SECONDS - began))
 echo "whole run: $((elapsed_s / 60)) min $((elapsed_s % 60)) s"
