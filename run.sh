@@ -4,9 +4,10 @@
 #   ./run.sh            export a small sample library with `vellumtide --cmd` (no display needed)
 #   ./run.sh --window   open the main window on the same setup (needs a display: DISPLAY set)
 #
-# Installs what is missing, builds (Release), starts a private MariaDB server, makes a sample
-# library with its settings file in a temporary HOME, runs Vellumtide, and shows what landed in
-# each table and the cover files written. The server is stopped whatever happens.
+# Installs what is missing, builds (Release, showing the build's progress), starts a private
+# MariaDB server, makes a sample library with its settings file in a temporary HOME, runs
+# Vellumtide, and shows what landed in each table and the cover files written. The server is
+# stopped whatever happens.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -24,9 +25,10 @@ fi
 
 scripts/install-deps.sh
 
-echo "== Building (Release)"
+echo "== Building (Release; a first build takes one to several minutes)"
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVELLUMTIDE_BUILD_BENCH=OFF >/dev/null
-cmake --build build-release -j"$(nproc)" --target vellumtide vellumtide_sample_library >/dev/null
+cmake --build build-release -j"$(nproc)" --target vellumtide vellumtide_sample_library
+echo "Built: build-release/bin/vellumtide"
 
 demo=$(mktemp -d "${TMPDIR:-/tmp}/vellumtide-demo.XXXXXX")
 server_dir=""
