@@ -2,10 +2,18 @@
 
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace vt {
+
+namespace {
+
+// The action's share of the time is at most one part in this many.
+constexpr qint64 kPartsOfTheTime = 50;
+
+}  // namespace
 
 FramePace::FramePace(QWidget& widget, std::function<void()> action)
     : widget_(widget), action_(std::move(action)) {
@@ -18,7 +26,9 @@ void FramePace::request() {
   if (later_.isActive()) {
     return;
   }
-  const qint64 wait = sinceLast_.isValid() ? frameMilliseconds() - sinceLast_.elapsed() : 0;
+  const qint64 gap =
+      std::max(frameMilliseconds(), lastTookNanoseconds_ * kPartsOfTheTime / 1'000'000);
+  const qint64 wait = sinceLast_.isValid() ? gap - sinceLast_.elapsed() : 0;
   if (wait <= 0) {
     run();
   } else {
@@ -29,14 +39,15 @@ void FramePace::request() {
 void FramePace::run() {
   sinceLast_.start();
   action_();
+  lastTookNanoseconds_ = sinceLast_.nsecsElapsed();
 }
 
-int FramePace::frameMilliseconds() const {
+qint64 FramePace::frameMilliseconds() const {
   constexpr double kUsualRate = 60.0;  // for a screen that does not tell its rate
   const QScreen* screen = widget_.screen();
   const double rate =
       screen != nullptr && screen->refreshRate() >= 1.0 ? screen->refreshRate() : kUsualRate;
-  return static_cast<int>(std::ceil(1000.0 / rate));
+  return static_cast<qint64>(std::ceil(1000.0 / rate));
 }
 
 }  // namespace vt

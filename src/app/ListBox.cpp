@@ -3,7 +3,10 @@
 namespace vt {
 
 ListBox::ListBox(QWidget* parent)
-    : QTreeWidget(parent), layoutPace_(*this, [this] { scheduleDelayedItemsLayout(); }) {
+    : QTreeWidget(parent), layoutPace_(*this, [this] {
+        scheduleDelayedItemsLayout();
+        executeDelayedItemsLayout();
+      }) {
   setUniformRowHeights(true);
 }
 
