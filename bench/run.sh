@@ -20,9 +20,9 @@
 # is taken at N and 2N. It prints the times, the table of figures and goals, and where (a), (b),
 # (c), the remote (a) and the shown window's (a) spend their time.
 #
-# How long it takes (8 cores): about 7 minutes at the defaults: 2.5 in the remote runs, mostly
-# the client replaying the script through the proxy (about 50 s a run), and 3 in the window runs
-# (writing their two stores takes 50 s); `bench/run.sh 10000 2000 0` under 2 minutes.
+# How long it takes (8 cores): 6 to 7 minutes at the defaults: 2.5 to 3 in the remote runs,
+# mostly the client replaying the script through the proxy (50 to 65 s a run), and 2.5 in the
+# window runs (writing their two stores takes 50 s); `bench/run.sh 10000 2000 0` under 2 minutes.
 #
 # The server, the proxy, Xvfb, any run still going and the temporary folder go at the end,
 # whatever ends the script (short of SIGKILL, after which the proxy still ends with the script).
@@ -71,6 +71,19 @@ run_child() {
   wait "$child_pid" || status=$?
   child_pid=""
   return "$status"
+}
+
+# Prints what a command reads from a background process's output (its port, its display) once
+# there is something, waiting up to 5 s while the process lives; prints nothing otherwise.
+await_output() {
+  local pid=$1 value=""; shift
+  for _ in $(seq 1 100); do
+    value=$("$@")
+    [ -z "$value" ] || break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  printf '%s' "$value"
 }
 
 scripts/install-deps.sh
@@ -203,13 +216,7 @@ if [ "$remote_n" -gt 0 ]; then
 
   "$proxy" "$VT_TEST_MYSQL_PORT" 1 >"$work/proxy.out" 2>"$work/proxy.log" &
   proxy_pid=$!
-  proxy_port=""
-  for _ in $(seq 1 100); do
-    proxy_port=$(sed -n 's/^port=//p' "$work/proxy.out")
-    [ -z "$proxy_port" ] || break
-    kill -0 "$proxy_pid" 2>/dev/null || break
-    sleep 0.05
-  done
+  proxy_port=$(await_output "$proxy_pid" sed -n 's/^port=//p' "$work/proxy.out")
   if [ -z "$proxy_port" ]; then
     echo "bench: the delay proxy did not start:" >&2; cat "$work/proxy.log" >&2; exit 1
   fi
@@ -261,13 +268,7 @@ if [ "$window_n" -gt 0 ]; then
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/xvfb.display" \
     >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  display=""
-  for _ in $(seq 1 100); do
-    display=$(cat "$work/xvfb.display")
-    [ -z "$display" ] || break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.05
-  done
+  display=$(await_output "$xvfb_pid" cat "$work/xvfb.display")
   if [ -z "$display" ]; then
     echo "bench: Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; exit 1
   fi
