@@ -263,6 +263,9 @@ void Window1::_CreateControls0() {
   connectHandler(efExport, &QPlainTextEdit::textChanged, w, &Window1::efExport_TextChange);
 
   auto* gbStatus = groupBox(content, "gbStatus", 20, 388, 598, 54, "Status: Ready");
+  // A run sets this caption on every row; at a fixed size a new caption asks the shown window
+  // for no new layout.
+  gbStatus->setFixedSize(gbStatus->size());
   auto* pBar = makeControl<QProgressBar>(gbStatus, "pBar", 34, 411, 573, 20);
   pBar->setRange(0, 100);
   pBar->setValue(0);

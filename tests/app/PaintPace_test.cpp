@@ -1,35 +1,12 @@
-#include <QEvent>
 #include <QGroupBox>
 #include <QProgressBar>
 #include <QString>
-#include <functional>
 #include <string>
 
+#include "EventWatch.h"
 #include "ShownWindowFixture.h"
 
 namespace {
-
-// Calls back on each paint of a widget.
-class PaintWatch : public QObject {
- public:
-  PaintWatch(QWidget& widget, std::function<void()> painted)
-      : widget_(widget), painted_(std::move(painted)) {
-    widget.installEventFilter(this);
-  }
-  ~PaintWatch() override { widget_.removeEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      painted_();
-    }
-    return false;
-  }
-
- private:
-  QWidget& widget_;
-  std::function<void()> painted_;
-};
 
 using PaintPaceTest = vt::test::ShownWindowFixture;
 
@@ -40,11 +17,11 @@ TEST_F(PaintPaceTest, ARunsRowByRowChangesArePaintedAtMostOncePerFrameAndTheLast
   int paints = 0;
   QString paintedCaption;
   int paintedValue = -1;
-  PaintWatch watchStatus(status, [&] {
+  vt::test::EventWatch watchStatus(status, QEvent::Paint, [&] {
     ++paints;
     paintedCaption = status.title();
   });
-  PaintWatch watchBar(bar, [&] { paintedValue = bar.value(); });
+  vt::test::EventWatch watchBar(bar, QEvent::Paint, [&] { paintedValue = bar.value(); });
 
   constexpr int kRows = 2000;
   const int frames = runRows(kRows, [this](int row) {

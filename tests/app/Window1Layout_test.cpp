@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "EventWatch.h"
 #include "QtPrinters.h"
 
 #include <QAction>
@@ -89,6 +90,21 @@ TEST_F(Window1LayoutTest, OpensReadyWithAnEmptyListAndTheFixedFields) {
     EXPECT_EQ(button.focusPolicy(), Qt::NoFocus) << name;
     EXPECT_TRUE(button.icon().isNull()) << name;
   }
+}
+
+// A run sets the status caption on every row and lets pending events run after each; on the
+// shown window no caption may cost a layout of the window.
+TEST_F(Window1LayoutTest, ANewStatusCaptionAsksTheShownWindowForNoLayout) {
+  showWindow();
+  int layoutRequests = 0;
+  vt::test::EventWatch watch(*window->centralWidget(), QEvent::LayoutRequest,
+                             [&layoutRequests] { ++layoutRequests; });
+  for (int row = 2; row < 50; ++row) {
+    window->setStatusCaption("Status: Processing Movie... " + std::to_string(row));
+    window->processPendingEvents();
+  }
+  EXPECT_EQ(layoutRequests, 0);
+  EXPECT_EQ(window->control<QGroupBox>("gbStatus").title(), "Status: Processing Movie... 49");
 }
 
 TEST_F(Window1LayoutTest, TheHiddenPushButtonsAreNeverSeen) {
