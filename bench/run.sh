@@ -20,9 +20,10 @@
 # is taken at N and 2N. It prints the times, the table of figures and goals, and where (a), (b),
 # (c), the remote (a) and the shown window's (a) spend their time.
 #
-# How long it takes (8 cores): 6 to 7 minutes at the defaults: 2.5 to 3 in the remote runs,
-# mostly the client replaying the script through the proxy (50 to 65 s a run), and 2.5 in the
-# window runs (writing their two stores takes 50 s); `bench/run.sh 10000 2000 0` under 2 minutes.
+# How long it takes (8 cores): 5 to 7 minutes at the defaults, as busy as the machine is: 2.5 to 3
+# in the remote runs, mostly the client replaying the script through the proxy (50 to 65 s a
+# run), and 2 to 2.5 in the window runs (writing their two stores takes 50 s);
+# `bench/run.sh 10000 2000 0` under 2 minutes.
 #
 # The server, the proxy, Xvfb, any run still going and the temporary folder go at the end,
 # whatever ends the script (short of SIGKILL, after which the proxy still ends with the script).
