@@ -30,7 +30,8 @@ struct BatchSupport;
 class TitleBatch final : public RowBatch {
  public:
   // keys: the run's index of the titles table's keys, read when the first title is read and
-  // kept for the run's later phases (each phase adds the titles it inserts).
+  // kept for the run's later phases into the same table (each phase adds the titles it inserts);
+  // read afresh where the phase's database or table differs.
   TitleBatch(ExportSurface& surface, std::string mediaType, std::optional<TitleKeys>& keys);
 
   bool accepts(const QueryResult& row) override;
@@ -56,15 +57,24 @@ class TitleBatch final : public RowBatch {
     Stored,        // every title of the batch is stored and has its key
     EachOnItsOwn,  // each title is saved when it is reported
   };
+  // What the phase has learnt from the server's answers. Rolling back to a savepoint forgets
+  // all it learnt after the savepoint was set, as the server forgets the rows.
+  struct Learnt {
+    TitleKeys::Mark keys = 0;
+  };
   struct Batch {
     std::vector<Staged> titles;
     // Underway, it goes as arrays exactly when arrays_ is set: through arrayStatement of its kind.
     Sending sending = Sending::EachOnItsOwn;
     std::vector<std::string> keyTexts;  // the keys of known titles, as the arrays send them
     const char* savepoint = nullptr;    // set on the server just before the batch went
+    Learnt learntBefore;                // when it went
   };
 
   TitleKeys& keys();
+  Learnt learnt();
+  // Rolls the server back to the batch's savepoint, and forgets what was learnt since.
+  void rollBackTo(const Batch& batch);
   // found: the UUID's answer in the index of keys, where accepts() asked already.
   void prepare(const QueryResult& row, std::string uuid,
                std::optional<TitleKeys::Lookup> found = std::nullopt);
