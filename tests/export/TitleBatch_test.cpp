@@ -483,6 +483,69 @@ TEST_F(TitleBatchOnTheSharedServerTest, BatchedTitlesAreWrittenAsTitleByTitleSav
   EXPECT_NE(written["InnoDB first"], written["InnoDB second"]);
 }
 
+// The run's index of keys belongs to the table it was read from: a titles phase into another
+// table (its name changed during the run) finds its titles there, inserting those that table does
+// not hold, and never writes over the rows of that table that have the keys the first one gave.
+TEST_F(TitleBatchOnTheSharedServerTest, ATitlesPhaseIntoAnotherTableFindsItsTitlesThere) {
+  VT_REQUIRE_MYSQL();
+  std::vector<Book> albums = books(30, "Label", 101);
+  StoreBuilder builder;
+  for (const Book& book : books(30, "Press")) {
+    builder.addTitle({.type = "Book", .title = book.title, .uuid = book.uuid, .cover = book.cover});
+  }
+  for (Book& album : albums) {
+    album.title.replace(0, 4, "Album");
+    builder.addTitle(
+        {.type = "Music", .title = album.title, .uuid = album.uuid, .cover = album.cover});
+  }
+  useLibrary(builder.write(dir / "store.sqlite"));
+  runExport();
+  ASSERT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+  const std::string albumRows = "SELECT ID, UUID, Title FROM titles WHERE MediaType = 'Music'";
+  const Strings albumsInTitles = db->rows(albumRows);
+  ASSERT_EQ(albumsInTitles.size(), 30u);
+  // Another table whose rows have the keys the albums have in the first.
+  db->exec("CREATE TABLE titles_b LIKE titles");
+  for (int id = 1; id <= 60; ++id) {
+    db->exec("INSERT INTO titles_b (ID, UUID, Title, MediaType) VALUES (" + std::to_string(id) +
+             ", 'OTHER-" + std::to_string(id) + "', 'Other', 'Other')");
+  }
+  std::filesystem::remove_all(images() / "Music");
+  const auto connection =
+      QObject::connect(window.get(), &Window1::statusShown, [](const QString& text) {
+        if (text == "Status: Processing Music...") {
+          modMain::mysqlTable = "titles_b";
+        }
+      });
+
+  runExport();
+  QObject::disconnect(connection);
+  modMain::mysqlTable = "titles";
+
+  EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+  EXPECT_TRUE(dialogs->messages.empty()) << testing::PrintToString(dialogs->messages);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM titles_b WHERE MediaType = 'Other' AND Title = "
+                       "'Other' AND UUID = CONCAT('OTHER-', ID)"),
+            "60")
+      << "the rows of the other table stay as they were";
+  Strings expected;
+  std::map<std::string, std::string> coverByUuid;
+  for (const Book& album : albums) {
+    expected.push_back(album.uuid + "|" + album.title);
+    coverByUuid[album.uuid] = album.cover;
+  }
+  EXPECT_EQ(db->rows("SELECT UUID, Title FROM titles_b WHERE MediaType = 'Music' ORDER BY Title"),
+            expected);
+  EXPECT_EQ(db->rows(albumRows), albumsInTitles) << "the first table's albums stay as they were";
+  std::map<std::string, std::string> covers;
+  for (const std::string& row :
+       db->rows("SELECT ID, UUID FROM titles_b WHERE MediaType = 'Music'")) {
+    const std::size_t bar = row.find('|');
+    covers[row.substr(0, bar) + ".jpg"] = coverByUuid[row.substr(bar + 1)];
+  }
+  EXPECT_EQ(everythingBelow(images() / "Music"), covers);
+}
+
 // A description that the batches' budget cannot hold with other titles goes alone; one that the
 // column cannot hold is refused as its own save is, and asked about.
 TEST_F(TitleBatchOnTheSharedServerTest, ATooLongDescriptionIsRefusedAsItsOwnSaveWouldBe) {
