@@ -64,6 +64,7 @@ void DirectExport::DoExport() {
     }
   }
   if (notStored) {
+    surface_.showReady();
     dialogs.showMessage(*notStored);
     return;
   }

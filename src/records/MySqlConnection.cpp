@@ -224,16 +224,29 @@ std::shared_ptr<QueryResult> MySqlConnection::FieldSchema(const std::string& tab
 }
 
 bool MySqlConnection::Commit() {
+  commitAnswerLost_ = false;
   if (handle_ == nullptr) {
     recordFailure(kNotConnected, "Not connected to the MySQL server");
     return false;
   }
-  if (mysql_commit(handle_) != 0) {
+  const auto failed = [this] {
     recordOutcome();
     if (!error_) {
       recordFailure(CR_UNKNOWN_ERROR, "The server did not confirm the commit");
     }
     return false;
+  };
+  // A session that is gone already (closed by the server, or the network) took its work with it;
+  // asking first keeps that apart from a COMMIT whose answer is lost on its way back.
+  static constexpr std::string_view kCommit = "COMMIT";
+  if (mysql_ping(handle_) != 0 || mysql_send_query(handle_, kCommit.data(), kCommit.size()) != 0) {
+    return failed();
+  }
+  if (mysql_read_query_result(handle_) != 0) {
+    const unsigned code = mysql_errno(handle_);
+    // The client library's own errors: no answer came. The server's: it answered, and refused.
+    commitAnswerLost_ = code >= CR_MIN_ERROR && code <= CR_MAX_ERROR;
+    return failed();
   }
   return true;
 }

@@ -70,6 +70,10 @@ class MySqlConnection {
   // may be lost (the connection dropped). A failed commit sets the error state; a good one leaves
   // the state of the statement before it, so only this result tells whether the commit held.
   bool Commit();
+  // After a failed Commit: true when the COMMIT reached the connection but its answer never
+  // came (the connection broke on the way), so the server may have kept the work or not; false
+  // when the work is certainly not stored (the session was gone before, or the server refused).
+  bool commitAnswerLost() const { return commitAnswerLost_; }
 
   // The AUTO_INCREMENT key of the last row inserted on this connection; after a multi-row INSERT,
   // the first row's.
@@ -110,6 +114,7 @@ class MySqlConnection {
 
   MYSQL* handle_ = nullptr;
   bool underway_ = false;
+  bool commitAnswerLost_ = false;
   std::optional<BatchSupport> batchSupport_;
   bool error_ = false;
   int errorCode_ = 0;
