@@ -88,6 +88,36 @@ TEST_F(StoreErrorsTest, FilesThatAreNoStoreAreNamedWithWhatIsMissing) {
   expectTheNextRunWorks();
 }
 
+// Covers are asked for and the store has no table of them: not a library without covers, but a
+// store the export cannot read. Both runs end at the first title, storing nothing of the phase.
+TEST_F(StoreErrorsTest, AStoreWithoutCoversWhileCoversAreAskedForEndsBothRuns) {
+  VT_REQUIRE_MYSQL();
+  StoreBuilder store;
+  store.addTitle({.type = "Book", .title = "A", .uuid = "UUID-A"});
+  store.omitTable("ZLAZYCOVERIMAGEDATA");
+  const auto file = store.write(dir / "no-covers.sqlite");
+  useLibrary(file);
+  modMain::blExportBooks = modMain::blExportImages = true;
+  std::filesystem::create_directories(dir / "covers");
+  modMain::ImageExportDir = dir / "covers";
+
+  const std::string message = failingRun();
+  EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+  EXPECT_NE(message.find("no such table: ZLAZYCOVERIMAGEDATA"), std::string::npos) << message;
+  EXPECT_EQ(count("titles"), "0");
+
+  dialogs->files = {dir / "Library.sql"};
+  try {
+    window->DoMakeScript();
+    ADD_FAILURE() << "the script run ended without an error";
+  } catch (const StoreError& error) {
+    EXPECT_NE(std::string(error.what()).find("no such table: ZLAZYCOVERIMAGEDATA"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(statuses.back(), "Status: Ready");
+}
+
 TEST_F(StoreErrorsTest, AStoreWithoutLoansEndsTheRunInTheBorrowersPhase) {
   VT_REQUIRE_MYSQL();
   StoreBuilder store;
