@@ -68,7 +68,8 @@ TitleBatch::TitleBatch(ExportSurface& surface, std::string mediaType,
       db_(modMain::mysql()),
       mediaType_(std::move(mediaType)),
       table_(modMain::mysqlTable),
-      keys_(keys) {}
+      keys_(keys),
+      lostCovers_(mediaType_) {}
 
 TitleKeys& TitleBatch::keys() {
   if (!keys_ || !keys_->readFrom(db_.databaseName, table_)) {
@@ -78,12 +79,13 @@ TitleKeys& TitleBatch::keys() {
 }
 
 TitleBatch::Learnt TitleBatch::learnt() {
-  return {keys().mark()};
+  return {keys().mark(), db_.warnings()};
 }
 
 void TitleBatch::rollBackTo(const Batch& batch) {
   db_.Execute(std::string("ROLLBACK TO SAVEPOINT ") + batch.savepoint);
   keys().forgetSince(batch.learntBefore.keys);
+  db_.restoreWarnings(batch.learntBefore.warnings);
 }
 
 void TitleBatch::prepare(const QueryResult& row, std::string uuid,
@@ -377,7 +379,7 @@ bool TitleBatch::report(std::size_t i) {
       return false;
     }
   } else if (modMain::blExportImages) {
-    staged.title.CopyImage();
+    lostCovers_.note(staged.title.CopyImage());
   }
   surface_.addListRow(staged.title.Title);
   return true;

@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "export/PhaseLoop.h"
+#include "export/PhaseShortfalls.h"
 #include "records/ArrayStatement.h"
 #include "records/MediaItem.h"
+#include "records/MySqlConnection.h"
 #include "records/TitleKeys.h"
 
 namespace vt {
 
 class ExportSurface;
-class MySqlConnection;
 struct BatchSupport;
 
 // The titles of Export to DB's titles phase, sent to MySQL in batches: new titles as one
@@ -45,6 +46,9 @@ class TitleBatch final : public RowBatch {
   bool pending() const override;
   void settle() noexcept override;
 
+  // The covers of the phase that could not be written.
+  const LostCovers& lostCovers() const { return lostCovers_; }
+
  private:
   struct Staged {
     MediaItem title;
@@ -57,10 +61,12 @@ class TitleBatch final : public RowBatch {
     Stored,        // every title of the batch is stored and has its key
     EachOnItsOwn,  // each title is saved when it is reported
   };
-  // What the phase has learnt from the server's answers. Rolling back to a savepoint forgets
-  // all it learnt after the savepoint was set, as the server forgets the rows.
+  // What the phase has learnt from the server's answers: the keys of new rows, and the warnings
+  // of the statements. Rolling back to a savepoint forgets all it learnt after the savepoint was
+  // set, as the server forgets the rows.
   struct Learnt {
     TitleKeys::Mark keys = 0;
+    MySqlConnection::Warnings warnings;
   };
   struct Batch {
     std::vector<Staged> titles;
@@ -105,6 +111,7 @@ class TitleBatch final : public RowBatch {
   std::optional<Batch> ready_;     // answered (or to be saved title by title), being reported
   std::optional<Batch> waiting_;   // staged titles held back while ready_ needs the connection
   bool nextSavepointIsA_ = true;
+  LostCovers lostCovers_;
   // The new titles read and not yet reported: a later title of the same UUID must find the key
   // the first one gets.
   std::unordered_set<std::string> pendingNewUuids_;  // as TitleKeys::folded gives them
