@@ -66,22 +66,20 @@ bool foldsAsTheIndex(std::string_view collation) {
 bool indexAnswersAsTheServer(MySqlConnection& db, const std::string& table) {
   // Every condition names the schema and the table, so the server opens this table only.
   const std::string name = db.escape(table);
-  const auto thisTable = [&name](const char* alias) {
-    return std::string(alias) + "TABLE_SCHEMA = DATABASE() AND " + alias + "TABLE_NAME = '" + name +
-           "'";
+  const auto isTheTable = [&name](const std::string& alias) {
+    return alias + "TABLE_SCHEMA = DATABASE() AND " + alias + "TABLE_NAME = '" + name + "'";
   };
-  TableFacts facts;
-  const bool asked = db.ForEachRow(
+  // One row for the table and its UUID column, one for each column of each of its indexes.
+  std::string query =
       "SELECT 'table', t.ENGINE, t.CREATE_OPTIONS, c.DATA_TYPE, c.COLLATION_NAME"
       " FROM information_schema.TABLES t JOIN information_schema.COLUMNS c"
-      " ON c.TABLE_SCHEMA = t.TABLE_SCHEMA AND c.TABLE_NAME = t.TABLE_NAME"
-      " WHERE " +
-          thisTable("t.") + " AND " + thisTable("c.") +
-          " AND c.COLUMN_NAME = 'UUID'"
-          " UNION ALL SELECT 'index', INDEX_NAME, COLUMN_NAME, NULL, NULL"
-          " FROM information_schema.STATISTICS WHERE " +
-          thisTable(""),
-      [&facts](const std::vector<std::optional<std::string_view>>& row) {
+      " ON c.TABLE_SCHEMA = t.TABLE_SCHEMA AND c.TABLE_NAME = t.TABLE_NAME WHERE ";
+  query += isTheTable("t.") + " AND " + isTheTable("c.") + " AND c.COLUMN_NAME = 'UUID'";
+  query += " UNION ALL SELECT 'index', INDEX_NAME, COLUMN_NAME, NULL, NULL";
+  query += " FROM information_schema.STATISTICS WHERE " + isTheTable("");
+  TableFacts facts;
+  const bool asked =
+      db.ForEachRow(query, [&facts](const std::vector<std::optional<std::string_view>>& row) {
         if (row.size() < 5 || !row[0]) {
           return;
         }
