@@ -111,7 +111,8 @@ void plist::Save() {
   }
   vt::require(root, "property-list root")->Write(text, 1);
   text << "</dict>\n</plist>\n";
-  lastSave_ = vt::writeFileAtomically(file, text.str());
+  // A settings file that is a link into another folder (a dotfiles repository) stays a link.
+  lastSave_ = vt::writeFileAtomically(file, text.str(), {.throughLinks = true});
   if (!lastSave_) {
     // The message is the settings format's own, whatever the reason; saveFailure() tells why.
     fail("Could not open file for saving");

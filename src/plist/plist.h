@@ -22,6 +22,7 @@ class plist {
 
   // Writes the whole document into its file, replacing it atomically with a file that only its
   // owner may read (it holds a password). A failure sets the error state and leaves the old file.
+  // A file that is a symbolic link is saved through it: the link stays.
   void Save();
   // Why the last Save failed, in the system's words ("Permission denied"); empty when it wrote
   // the file or no Save has run. The error message itself stays the document's own.

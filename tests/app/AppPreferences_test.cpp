@@ -258,6 +258,37 @@ TEST_F(PreferencesTest, AFileGoneSinceStartUpIsWrittenAfreshWithTheLiveSettings)
   expectAllNineteenKeys(settingsFile());
 }
 
+// Settings kept in a folder under version control, linked into the preferences folder: every
+// save writes the file the link leads to, and the link stays.
+TEST_F(PreferencesTest, ASettingsFileThatIsASymbolicLinkIsSavedThroughIt) {
+  const auto target = dir / "home/dotfiles/vellumtide/settings.plist";
+  writeSettings(target, [](plistDict& root) { root.SetString("mysqlHostName", "db"); });
+  std::filesystem::create_directories(configHome());
+  std::filesystem::create_symlink("../dotfiles/vellumtide/settings.plist", settingsFile());
+  load();
+  EXPECT_EQ(modMain::mysqlHostName, "db");
+  auto window = makeWindow();
+
+  modMain::mysqlHostName = "saved";
+  window->DoSavePrefs();
+  EXPECT_EQ(plist(target).root->GetString("mysqlHostName"), "saved");
+  modMain::mysqlHostName = "closed";
+  window->show();
+  EXPECT_EQ(runEventLoop([&window] { window->close(); }), 0);
+
+  EXPECT_TRUE(std::filesystem::is_symlink(settingsFile()));
+  EXPECT_EQ(std::filesystem::read_symlink(settingsFile()), "../dotfiles/vellumtide/settings.plist");
+  EXPECT_EQ(plist(target).root->GetString("mysqlHostName"), "closed");
+  expectAllNineteenKeys(target);
+  EXPECT_EQ(permissionsOf(target),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.parent_path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no temporary file stays beside it";
+  EXPECT_TRUE(dialogs().shown.empty());
+}
+
 TEST_F(PreferencesTest, CheckPrefsTellsWhetherTheFileExistsWithSomethingInIt) {
   EXPECT_FALSE(App::instance().CheckPrefs()) << "no file object";
   modMain::preferencesFile = settingsFile();
