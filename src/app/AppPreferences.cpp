@@ -2,6 +2,7 @@
 // preferences folder. Each key is read and written inside its own handler, so one bad entry
 // never stops the others.
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -104,6 +105,14 @@ bool documentIsUnreadable() {
   return modMain::prefs && modMain::prefs->unreadable();
 }
 
+// Why the settings file that is there could not be opened; nothing when it could.
+std::optional<std::string> whyTheFileCannotBeOpened() {
+  if (!modMain::prefs || !modMain::prefs->cannotBeOpened()) {
+    return std::nullopt;
+  }
+  return modMain::prefs->openFailure();
+}
+
 }  // namespace
 
 void App::GetPreferences() {
@@ -113,6 +122,14 @@ void App::GetPreferences() {
   }
 
   modMain::prefs = std::make_shared<plist>(*modMain::preferencesFile);
+  if (const auto why = whyTheFileCannotBeOpened()) {
+    // Not moved either: once its owner lets the program open it, it reads as it stands.
+    startWithoutTheFile("The settings file " + settingsFileText() + " cannot be opened (" + *why +
+                        "). It is left as it is, and no settings will be saved over it.");
+    // In memory only: the document stays, so every save refuses.
+    firstRunDefaults();
+    return;
+  }
   if (documentIsUnreadable()) {
     setAsideUnreadableSettings();
     return;
@@ -148,17 +165,12 @@ void App::startWithFirstRunSettings() {
 void App::setAsideUnreadableSettings() {
   const std::string file = settingsFileText();
   const vt::MovedAside moved = vt::moveAside(*modMain::preferencesFile);
-  const std::string message =
-      moved.backup
-          ? "The settings file " + file + " cannot be read. It was moved to " +
-                std::filesystem::absolute(*moved.backup).string() + "."
-          : "The settings file " + file + " cannot be read and could not be moved aside (" +
-                moved.failure + "). It is left as it is, and no settings will be saved over it.";
-  if (modMain::blCmdMode) {
-    // Ends the run through the unhandled-error path: exit code 1, nothing saved.
-    throw std::runtime_error(message + " Nothing was exported.");
-  }
-  dialogs().showMessage(message + " The window starts with the first-run settings.");
+  startWithoutTheFile(moved.backup
+                          ? "The settings file " + file + " cannot be read. It was moved to " +
+                                std::filesystem::absolute(*moved.backup).string() + "."
+                          : "The settings file " + file +
+                                " cannot be read and could not be moved aside (" + moved.failure +
+                                "). It is left as it is, and no settings will be saved over it.");
   if (moved.backup) {
     startWithFirstRunSettings();
   } else {
@@ -167,11 +179,22 @@ void App::setAsideUnreadableSettings() {
   }
 }
 
+void App::startWithoutTheFile(const std::string& whatBecameOfIt) {
+  if (modMain::blCmdMode) {
+    // Ends the run through the unhandled-error path: exit code 1, nothing saved.
+    throw std::runtime_error(whatBecameOfIt + " Nothing was exported.");
+  }
+  dialogs().showMessage(whatBecameOfIt + " The window starts with the first-run settings.");
+}
+
 void App::SavePreferences() {
   if (!CheckPrefs()) {
     // The file has gone since start-up: start a new, empty document for it.
     renewPreferencesFile();
     modMain::prefs = std::make_shared<plist>(*modMain::preferencesFile);
+  } else if (const auto why = whyTheFileCannotBeOpened()) {
+    throw std::runtime_error("The settings file " + settingsFileText() + " cannot be opened (" +
+                             *why + ") and is left as it is; the settings were not saved.");
   } else if (documentIsUnreadable()) {
     throw std::runtime_error("The settings file " + settingsFileText() +
                              " cannot be read and is left as it is; the settings were not saved.");
