@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/App.h"
+#include "app/PortNumber.h"
 #include "app/SettingsBackup.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -62,6 +63,23 @@ void renewPreferencesFile() {
   modMain::preferencesFile = std::filesystem::absolute(*file);
 }
 
+// The port as the file holds it. Any text that is no port number is kept as written, so the
+// run refuses it and no save writes another port over it. Without the entry the port stays as
+// it was.
+void readPort() {
+  plistDict& settings = root();
+  if (!settings.types.contains("mysqlPort")) {
+    return;
+  }
+  const std::string text = settings.GetValue("mysqlPort");
+  if (const std::optional<std::int32_t> port = portNumber(text)) {
+    modMain::mysqlPort = *port;
+    modMain::mysqlPortAsWritten.reset();
+  } else {
+    modMain::mysqlPortAsWritten = text;
+  }
+}
+
 void readText(const char* key, std::string& setting) {
   ignoringErrors([&] { setting = root().GetString(key); });
 }
@@ -75,6 +93,7 @@ void firstRunDefaults() {
   modMain::mysqlTable = "titles";
   modMain::mysqlHostName = "localhost";
   modMain::mysqlPort = 3306;
+  modMain::mysqlPortAsWritten.reset();
   modMain::mysqlUser.clear();
   modMain::mysqlPass.clear();
   // A flag without a first-run value keeps its start-up value: off.
@@ -137,7 +156,7 @@ void App::GetPreferences() {
   readText("mysqlDBName", modMain::mysqlDBName);
   readText("mysqlTable", modMain::mysqlTable);
   readText("mysqlHostName", modMain::mysqlHostName);
-  ignoringErrors([] { modMain::mysqlPort = root().GetInteger("mysqlPort"); });
+  ignoringErrors(readPort);
   readText("mysqlUser", modMain::mysqlUser);
   readText("mysqlPass", modMain::mysqlPass);
   ignoringErrors([] {
@@ -203,7 +222,9 @@ void App::SavePreferences() {
   writeText("mysqlDBName", modMain::mysqlDBName);
   writeText("mysqlTable", modMain::mysqlTable);
   writeText("mysqlHostName", modMain::mysqlHostName);
-  ignoringErrors([] { root().SetInteger("mysqlPort", static_cast<double>(modMain::mysqlPort)); });
+  if (!modMain::mysqlPortAsWritten) {
+    ignoringErrors([] { root().SetInteger("mysqlPort", static_cast<double>(modMain::mysqlPort)); });
+  }
   writeText("mysqlUser", modMain::mysqlUser);
   writeText("mysqlPass", modMain::mysqlPass);
   for (const vt::ExportFlag& entry : vt::kSettingsWritingOrder) {

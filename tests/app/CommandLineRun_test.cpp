@@ -439,6 +439,35 @@ TEST_F(CommandLineRunTest, ASettingsFileThatCannotBeOpenedEndsWithOneAndIsLeftAs
   }
 }
 
+// A port in the settings file that is no port number ("0x3306" once reached port 3306) is
+// refused once, by the run's connection step; the run ends with 1, and the settings saved on
+// closing keep the port as written.
+TEST_F(CommandLineRunTest, APortThatIsNoPortNumberIsRefusedOnceAndKeptAsWritten) {
+  writeSettings(writeStore(), "library");
+  std::string text = readFile(settingsFile());
+  const std::string key = "\t<key>mysqlPort</key>\n\t<integer>";
+  const std::size_t at = text.find(key);
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::size_t value = at + key.size();
+  text.replace(value, text.find('<', value) - value, "0x3306");
+  dir.write("home/.config/" + settingsFile().filename().string(), text);
+
+  const Outcome outcome = run({"--cmd"});
+
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.standardError;
+  const std::string message =
+      "Connection failed: Port \"0x3306\" is not a whole number from 0 to 65535.  Please check "
+      "MySQL options\n";
+  const std::string& err = outcome.standardError;
+  const std::size_t said = err.find(message);
+  ASSERT_NE(said, std::string::npos) << err;
+  EXPECT_EQ(err.find(message, said + 1), std::string::npos) << "said once\n" << err;
+  EXPECT_EQ(err.find("Not a valid port number"), std::string::npos) << err;
+  EXPECT_NE(err.find("Vellumtide: Done.\n"), std::string::npos) << err;
+  EXPECT_NE(readFile(settingsFile()).find(key + "0x3306</integer>\n"), std::string::npos)
+      << readFile(settingsFile());
+}
+
 TEST_F(CommandLineRunTest, AMissingDatabaseIsNotCreatedWithoutAnAnswer) {
   VT_REQUIRE_MYSQL();
   TestDatabase database;
