@@ -154,20 +154,45 @@ TEST_F(ScriptRunTest, ACancelledDialogEndsTheRunSilently) {
   EXPECT_EQ(files, 1) << "only the library file: no script was made";
 }
 
+// A file that cannot be created, and a pipe or a device at the chosen name (which the script
+// would replace by a regular file, or never fill): the run says so before anything is written,
+// and leaves what stands there as it is.
 TEST_F(ScriptRunTest, AFileThatCannotBeCreatedIsReportedBeforeAnythingIsWritten) {
-  const auto unreachable = dir / "no such folder" / "out.sql";
-  dialogs->files.push_back(unreachable);
-  modMain::blExportBooks = true;  // no phase may run
+  const auto fifo = dir / "pipe.sql";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A reader that never blocks a writer: a run that wrote into the pipe would not hang.
+  const FileDescriptor reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(reader.valid());
+  struct Case {
+    std::filesystem::path chosen;
+    const char* why;
+  };
+  const Case cases[] = {
+      {dir / "no such folder" / "out.sql", "No such file or directory"},
+      {fifo, "it is not a regular file"},
+      {"/dev/full", "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen.string());
+    const auto before = everythingBelow(dir.path());
+    dialogs->messages.clear();
+    dialogs->files = {c.chosen};
+    modMain::blExportBooks = true;  // no phase may run
 
-  window->DoMakeScript();
+    window->DoMakeScript();
 
-  EXPECT_EQ(dialogs->messages,
-            std::vector<std::string>{"Could not create the script file " + unreachable.string() +
-                                     ": No such file or directory"});
-  EXPECT_TRUE(statuses.empty()) << "no phase started and no final caption";
-  EXPECT_EQ(window->exportText, nullptr);
-  EXPECT_TRUE(window->scriptsql.empty());
-  EXPECT_FALSE(window->runInProgress());
+    EXPECT_EQ(dialogs->messages, std::vector<std::string>{"Could not create the script file " +
+                                                          c.chosen.string() + ": " + c.why});
+    EXPECT_TRUE(statuses.empty()) << "no phase started and no final caption";
+    EXPECT_EQ(window->exportText, nullptr);
+    EXPECT_TRUE(window->scriptsql.empty());
+    EXPECT_EQ(everythingBelow(dir.path()), before);
+    EXPECT_FALSE(window->runInProgress());
+  }
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  char byte = 0;
+  EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "nothing was written into the pipe";
 }
 
 TEST_F(ScriptRunTest, TheLibraryFileItselfIsNeverReplacedByTheScript) {
@@ -182,36 +207,6 @@ TEST_F(ScriptRunTest, TheLibraryFileItselfIsNeverReplacedByTheScript) {
                                      ": it is the library file being exported"});
   EXPECT_EQ(readFile(library), "not read");
   EXPECT_TRUE(statuses.empty());
-}
-
-// A pipe or a device at the chosen name would be replaced by a regular file, or never take a
-// file at all: the run says so before anything is written, and leaves it as it is.
-TEST_F(ScriptRunTest, APipeOrADeviceIsNeverReplaced) {
-  const auto fifo = dir / "pipe.sql";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  // A reader that never blocks a writer: a run that wrote into the pipe would not hang.
-  const FileDescriptor reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  ASSERT_TRUE(reader.valid());
-  for (const std::filesystem::path& chosen : {fifo, std::filesystem::path("/dev/full")}) {
-    SCOPED_TRACE(chosen.string());
-    const auto before = everythingBelow(dir.path());
-    dialogs->messages.clear();
-    dialogs->files = {chosen};
-    modMain::blExportBooks = true;  // no phase may run
-
-    window->DoMakeScript();
-
-    EXPECT_EQ(dialogs->messages,
-              std::vector<std::string>{"Could not create the script file " + chosen.string() +
-                                       ": it is not a regular file"});
-    EXPECT_TRUE(statuses.empty()) << "no phase started and no final caption";
-    EXPECT_EQ(everythingBelow(dir.path()), before);
-    EXPECT_FALSE(window->runInProgress());
-  }
-  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
-  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
-  char byte = 0;
-  EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "nothing was written into the pipe";
 }
 
 // Chosen through a symbolic link, the script is written where the link leads, as a file opened

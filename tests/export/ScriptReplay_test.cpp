@@ -325,6 +325,12 @@ class ClientCharacterSetTest : public ScriptReplayTest,
   }
 };
 
+// Rows that nothing keeps in order, in one order.
+std::vector<std::string> sorted(std::vector<std::string> rows) {
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
 std::string hexOf(const std::string& bytes) {
   static const char digits[] = "0123456789ABCDEF";
   std::string hex;
@@ -373,11 +379,8 @@ TEST_P(ClientCharacterSetTest, MakeScriptsShelvesAndTitlesReplayExactlyAndRunNoC
   }
   EXPECT_EQ(replayed.rows("SELECT HEX(shelfname) FROM shelves ORDER BY uuid"), expectedShelves);
   // The store gives the titles in an order of its own.
-  std::vector<std::string> storedTitles =
-      replayed.rows("SELECT HEX(Title), HEX(myInfoNotes) FROM titles");
-  std::sort(storedTitles.begin(), storedTitles.end());
-  std::sort(expectedTitles.begin(), expectedTitles.end());
-  EXPECT_EQ(storedTitles, expectedTitles);
+  EXPECT_EQ(sorted(replayed.rows("SELECT HEX(Title), HEX(myInfoNotes) FROM titles")),
+            sorted(expectedTitles));
   EXPECT_EQ(replayed.scalar("SELECT COUNT(*) FROM shelftitles WHERE shelfid IS NULL"), "0");
   EXPECT_TRUE(tracesOfCommands().empty()) << testing::PrintToString(tracesOfCommands());
 }
@@ -487,11 +490,8 @@ TEST_P(ClientCharacterSetTest, RandomValuesInEveryKindOfLineReplayExactly) {
 
   EXPECT_EQ(replayed.rows("SELECT HEX(shelfname), HEX(uuid) FROM shelves ORDER BY id"), shelves);
   // The shelf entries have no key to keep their order.
-  std::vector<std::string> storedEntries =
-      replayed.rows("SELECT HEX(shelfuuid), HEX(titleuuid) FROM shelftitles");
-  std::sort(storedEntries.begin(), storedEntries.end());
-  std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(storedEntries, entries);
+  EXPECT_EQ(sorted(replayed.rows("SELECT HEX(shelfuuid), HEX(titleuuid) FROM shelftitles")),
+            sorted(entries));
   EXPECT_EQ(replayed.rows("SELECT HEX(abuniqueid), HEX(firstname), HEX(lastname) FROM borrowers "
                           "ORDER BY id"),
             borrowers);
