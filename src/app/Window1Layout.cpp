@@ -258,7 +258,7 @@ void Window1::_CreateControls0() {
   connectMouseDown(efExport, w, &Window1::efExport_MouseDown);
   connectHandler(efExport, &QPlainTextEdit::textChanged, w, &Window1::efExport_TextChange);
 
-  auto* gbStatus = groupBox(content, "gbStatus", 20, 388, 598, 54, "Status: Ready");
+  auto* gbStatus = groupBox(content, "gbStatus", 20, 388, 598, 54, kReadyCaption);
   auto* pBar = makeControl<QProgressBar>(gbStatus, "pBar", 34, 411, 573, 20);
   pBar->setRange(0, 100);
   pBar->setValue(0);

@@ -81,30 +81,20 @@ bool ConnectionStep::ConnectToDB() {
 
   if (db.Connect()) {
     if (!TableExists(modMain::mysqlTable)) {
-      if (surface_.dialogs().askYesNo(
-              "The specified table does not exist. Do you want to try to create it?")) {
-        return CreateTable(modMain::mysqlTable);
+      if (!surface_.dialogs().askYesNo(
+              "The specified table does not exist. Do you want to try to create it?") ||
+          !CreateTable(modMain::mysqlTable)) {
+        return false;
       }
+    } else if (!hasCurrentLayout(db, modMain::mysqlTable) &&
+               surface_.dialogs().askYesNo("Your database needs to be upgraded to support the "
+                                           "new version. OK to proceed?") &&
+               !UpgradeDB()) {
       return false;
     }
-    if (!hasCurrentLayout(db, modMain::mysqlTable) &&
-        surface_.dialogs().askYesNo(
-            "Your database needs to be upgraded to support the new version. OK to proceed?")) {
-      return UpgradeDB();
-    }
-    // Each missing side table is created, in this order; each creation reports its own failure
-    // and the export goes on. Creating one table changes nothing about whether another exists.
-    const std::pair<const char*, bool (ConnectionStep::*)()> sideTables[] = {
-        {"shelves", &ConnectionStep::CreateShelvesTable},
-        {"shelftitles", &ConnectionStep::CreateShelfTitlesTable},
-        {"borrowers", &ConnectionStep::CreateBorrowersTable},
-        {"loans", &ConnectionStep::CreateLoansTable},
-    };
-    for (const auto& [table, create] : sideTables) {
-      if (!TableExists(table)) {
-        (this->*create)();
-      }
-    }
+    // Also right after the titles table was created or upgraded: a database that an
+    // administrator made empty would otherwise lose this run's shelves and borrowers.
+    createMissingSideTables();
     return true;
   }
 
@@ -135,6 +125,22 @@ bool ConnectionStep::ConnectToDB() {
 
   showConnectionFailed(surface_, db.errorMessage());
   return false;
+}
+
+void ConnectionStep::createMissingSideTables() {
+  // Each missing side table is created, in this order; each creation reports its own failure
+  // and the export goes on. Creating one table changes nothing about whether another exists.
+  const std::pair<const char*, bool (ConnectionStep::*)()> sideTables[] = {
+      {"shelves", &ConnectionStep::CreateShelvesTable},
+      {"shelftitles", &ConnectionStep::CreateShelfTitlesTable},
+      {"borrowers", &ConnectionStep::CreateBorrowersTable},
+      {"loans", &ConnectionStep::CreateLoansTable},
+  };
+  for (const auto& [table, create] : sideTables) {
+    if (!TableExists(table)) {
+      (this->*create)();
+    }
+  }
 }
 
 // The name is compared with "=", not LIKE, so "%", "_" and a backslash in it are plain characters,

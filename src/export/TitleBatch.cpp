@@ -68,7 +68,8 @@ TitleBatch::TitleBatch(ExportSurface& surface, std::string mediaType,
       db_(modMain::mysql()),
       mediaType_(std::move(mediaType)),
       table_(modMain::mysqlTable),
-      keys_(keys) {}
+      keys_(keys),
+      lostCovers_(mediaType_) {}
 
 TitleKeys& TitleBatch::keys() {
   if (!keys_) {
@@ -174,6 +175,7 @@ void TitleBatch::startSending(Batch& batch) {
     batch.savepoint = nullptr;
     return;
   }
+  batch.warningsBefore = db_.warnings();
   for (Staged& staged : batch.titles) {
     staged.title.GetHumanDate();  // as Save does before it writes
   }
@@ -343,6 +345,7 @@ std::string TitleBatch::rowsStatement(const Batch& batch, std::size_t first, std
 void TitleBatch::takeBack(Batch& batch) {
   if (batch.savepoint != nullptr) {
     db_.Execute(std::string("ROLLBACK TO SAVEPOINT ") + batch.savepoint);
+    db_.restoreWarnings(batch.warningsBefore);
   }
   batch.sending = Sending::EachOnItsOwn;
   for (Staged& staged : batch.titles) {
@@ -367,7 +370,7 @@ bool TitleBatch::report(std::size_t i) {
       return false;
     }
   } else if (modMain::blExportImages) {
-    staged.title.CopyImage();
+    lostCovers_.note(staged.title.CopyImage());
   }
   surface_.addListRow(staged.title.Title);
   return true;
@@ -385,6 +388,7 @@ void TitleBatch::keepFirst(std::size_t count) {
   // The titles after the last one reported go back, and so does the batch sent after them;
   // the ones reported go again, with the keys they were given.
   db_.Execute(std::string("ROLLBACK TO SAVEPOINT ") + ready_->savepoint);
+  db_.restoreWarnings(ready_->warningsBefore);
   if (!db_.error() && count > 0) {
     db_.Execute(rowsStatement(*ready_, 0, count, true) + titles::updateOnDuplicateKey());
   }

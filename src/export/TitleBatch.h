@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "export/PhaseLoop.h"
+#include "export/PhaseShortfalls.h"
 #include "records/ArrayStatement.h"
 #include "records/MediaItem.h"
+#include "records/MySqlConnection.h"
 #include "records/TitleKeys.h"
 
 namespace vt {
 
 class ExportSurface;
-class MySqlConnection;
 struct BatchSupport;
 
 // The titles of Export to DB's titles phase, sent to MySQL in batches: new titles as one
@@ -44,6 +45,9 @@ class TitleBatch final : public RowBatch {
   bool pending() const override;
   void settle() noexcept override;
 
+  // The covers of the phase that could not be written.
+  const LostCovers& lostCovers() const { return lostCovers_; }
+
  private:
   struct Staged {
     MediaItem title;
@@ -62,6 +66,9 @@ class TitleBatch final : public RowBatch {
     Sending sending = Sending::EachOnItsOwn;
     std::vector<std::string> keyTexts;  // the keys of known titles, as the arrays send them
     const char* savepoint = nullptr;    // set on the server just before the batch went
+    // The connection's warnings when the savepoint was set: a rollback to it forgets the ones
+    // after, as the rows that drew them are gone.
+    MySqlConnection::Warnings warningsBefore;
   };
 
   TitleKeys& keys();
@@ -95,6 +102,7 @@ class TitleBatch final : public RowBatch {
   std::optional<Batch> ready_;     // answered (or to be saved title by title), being reported
   std::optional<Batch> waiting_;   // staged titles held back while ready_ needs the connection
   bool nextSavepointIsA_ = true;
+  LostCovers lostCovers_;
   // The new titles read and not yet reported: a later title of the same UUID must find the key
   // the first one gets.
   std::unordered_set<std::string> pendingNewUuids_;  // as TitleKeys::folded gives them

@@ -328,7 +328,9 @@ TEST_F(ScriptPhasesTest, AStoreThatCannotBeReadEndsTheRunAndTheNextRunWorks) {
     EXPECT_EQ(window->exportText, nullptr) << "the script file is closed";
     EXPECT_FALSE(window->runInProgress());
     EXPECT_FALSE(std::filesystem::exists(scriptFile())) << "no partial script";
-    EXPECT_EQ(statuses.back(), "Status: Processing borrowers and loans...");
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Status: Processing borrowers and loans...",
+                                                  "Status: Ready"}));
+    EXPECT_EQ(window->control<QProgressBar>("pBar").value(), 0);
 
     // The next run goes ahead as usual.
     modMain::blExportLoans = false;

@@ -259,16 +259,13 @@ TEST_P(Latin1DatabaseTest, TheCreatedTablesHoldFourByteCharacters) {
               "` CHARACTER SET latin1 COLLATE latin1_swedish_ci");
   useServer(latin1.name());
   if (GetParam() == Export::ToDB) {
-    // The first run creates the titles table alone; the next one the side tables.
-    window->control<QCheckBox>("cbShelves").setChecked(false);
-    window->control<QCheckBox>("cbLoans").setChecked(false);
+    // A first run into the existing, empty database makes every table and fills them all.
+    window->control<QCheckBox>("cbShelves").setChecked(true);
+    window->control<QCheckBox>("cbLoans").setChecked(true);
     dialogs->answers.push_back(true);
     window->DoExport();
     EXPECT_EQ(dialogs->questions, std::vector<std::string>{"The specified table does not exist. "
                                                            "Do you want to try to create it?"});
-    window->control<QCheckBox>("cbShelves").setChecked(true);
-    window->control<QCheckBox>("cbLoans").setChecked(true);
-    window->DoExport();
   } else {
     const auto script = dir / "Vellumtide.sql";
     dialogs->files.push_back(script);

@@ -438,9 +438,12 @@ TEST_F(TitleBatchOnTheSharedServerTest, ACommitCutOffAfterSeveralBatchesStoresNo
     QObject::disconnect(connection);
 
     EXPECT_EQ(proxy.commitsCut(), cutsBefore + 1);
-    EXPECT_EQ(dialogs->messages, Strings{"The Book titles were not stored: Lost connection to "
-                                         "server during query"});
-    EXPECT_EQ(statuses, bookRowStatuses(300)) << "no closing status, no further phase";
+    EXPECT_EQ(dialogs->messages,
+              Strings{"It is not known whether the Book titles were stored: Lost connection to "
+                      "server during query. Running the export again updates the rows it finds."});
+    Strings expected = bookRowStatuses(300);
+    expected.push_back("Status: Ready");
+    EXPECT_EQ(statuses, expected) << "no closing status, no further phase";
     // The lost session ends on the server: its export lock is free again.
     expectExportLockFreed(*db);
     EXPECT_EQ(storedBooks(), expectedRows(secondExport ? before : std::vector<Book>{}));
