@@ -15,7 +15,7 @@
 #include "export/ScriptStatements.h"
 #include "platform/FileDescriptor.h"
 #include "records/modMain.h"
-#include "support/FileSizeLimit.h"
+#include "support/SmallDisk.h"
 #include "support/StoreBuilder.h"
 
 namespace vt::test {
@@ -230,7 +230,12 @@ TEST_F(ScriptRunTest, AScriptChosenThroughASymbolicLinkIsWrittenAtItsTarget) {
 // and the message, where there is one, says that no script was written.
 class UnfinishedScriptTest : public ScriptRunFixture {
  protected:
-  UnfinishedScriptTest() : ScriptRunFixture("Vellumtide.sql") {}
+  UnfinishedScriptTest() : ScriptRunFixture("scripts/Vellumtide.sql") {}
+
+  void SetUp() override {
+    ScriptRunFixture::SetUp();
+    std::filesystem::create_directories(scriptFile().parent_path());
+  }
 
   // What the run said: the message of the error that ended it, or its message boxes.
   std::vector<std::string> runAndListWhatWasSaid() {
@@ -243,17 +248,23 @@ class UnfinishedScriptTest : public ScriptRunFixture {
     return dialogs->messages;
   }
 
-  // The entries of the test's folder whose names begin with the script's name or a dot.
-  std::vector<std::string> filesBesideTheScript() const {
+  // After the run: the earlier file as it was and alone in its folder, the script closed, the
+  // run over without a "Done" status.
+  void expectTheEarlierFileAlone() {
+    EXPECT_EQ(readFile(scriptFile()), kEarlier);
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      const std::string name = entry.path().filename().string();
-      if (name.starts_with("Vellumtide") || name.starts_with(".")) {
-        names.push_back(name);
-      }
+    for (const auto& entry : std::filesystem::directory_iterator(scriptFile().parent_path())) {
+      names.push_back(entry.path().filename().string());
     }
-    return names;
+    EXPECT_EQ(names, std::vector<std::string>{"Vellumtide.sql"}) << "no temporary file stays";
+    EXPECT_EQ(window->exportText, nullptr);
+    EXPECT_FALSE(window->runInProgress());
+    for (const std::string& status : statuses) {
+      EXPECT_FALSE(status.starts_with("Status: Done")) << status;
+    }
   }
+
+  const std::string kEarlier = "-- an earlier script\n";
 };
 
 TEST_F(UnfinishedScriptTest, LeavesNoScriptAndKeepsTheEarlierFile) {
@@ -263,9 +274,6 @@ TEST_F(UnfinishedScriptTest, LeavesNoScriptAndKeepsTheEarlierFile) {
              message.ends_with(". No script was written.");
     });
   };
-  std::optional<FileSizeLimit> fullDisk;
-  const auto earlier = std::string("-- an earlier script\n");
-
   struct Case {
     const char* name;
     std::function<void()> prepare;
@@ -299,19 +307,6 @@ TEST_F(UnfinishedScriptTest, LeavesNoScriptAndKeepsTheEarlierFile) {
          modMain::blExportBooks = modMain::blExportImages = true;
        },
        endsSayingNoScriptWasWritten("../escaped")},
-      {"full disk",
-       [&] {
-         StoreBuilder store;
-         store.addTitle({.type = "Book", .title = "Fine"});
-         useLibrary(store.write(dir / "Full.sqlite"));
-         modMain::blExportBooks = true;
-         fullDisk.emplace(1024);
-         ASSERT_TRUE(fullDisk->holds()) << "the file size limit could not be set";
-       },
-       [this](const std::string& message) {
-         return message == "Could not write the script file " + scriptFile().string() +
-                               ": File too large. No script was written.";
-       }},
       {"window closed during the run",
        [&] {
          StoreBuilder store;
@@ -329,13 +324,12 @@ TEST_F(UnfinishedScriptTest, LeavesNoScriptAndKeepsTheEarlierFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    dir.write("Vellumtide.sql", earlier);
+    dir.write("scripts/Vellumtide.sql", kEarlier);
     dialogs->messages.clear();
     statuses.clear();
     c.prepare();
 
     const std::vector<std::string> said = runAndListWhatWasSaid();
-    fullDisk.reset();
 
     if (c.message) {
       ASSERT_EQ(said.size(), 1u) << testing::PrintToString(said);
@@ -343,14 +337,25 @@ TEST_F(UnfinishedScriptTest, LeavesNoScriptAndKeepsTheEarlierFile) {
     } else {
       EXPECT_TRUE(said.empty()) << testing::PrintToString(said);
     }
-    EXPECT_EQ(readFile(scriptFile()), earlier);
-    EXPECT_EQ(filesBesideTheScript(), std::vector<std::string>{"Vellumtide.sql"});
-    EXPECT_EQ(window->exportText, nullptr);
-    EXPECT_FALSE(window->runInProgress());
-    for (const std::string& status : statuses) {
-      EXPECT_FALSE(status.starts_with("Status: Done")) << status;
-    }
+    expectTheEarlierFileAlone();
   }
+}
+
+TEST_F(UnfinishedScriptTest, AFullDiskLeavesNoScriptAndKeepsTheEarlierFile) {
+  SmallDisk disk(scriptFile().parent_path(), 16 * 1024);
+  VT_REQUIRE_SMALL_DISK(disk);
+  dir.write("scripts/Vellumtide.sql", kEarlier);
+  StoreBuilder store;
+  for (int i = 0; i < 100; ++i) {
+    store.addTitle({.type = "Book", .title = "Title " + std::to_string(i)});
+  }
+  useLibrary(store.write(dir / "Library.sqlite"));
+  modMain::blExportBooks = true;
+
+  EXPECT_EQ(runAndListWhatWasSaid(),
+            std::vector<std::string>{"Could not write the script file " + scriptFile().string() +
+                                     ": No space left on device. No script was written."});
+  expectTheEarlierFileAlone();
 }
 
 // Without an earlier file, nothing stands at the chosen name afterwards.
@@ -366,7 +371,7 @@ TEST_F(UnfinishedScriptTest, LeavesNothingWhereNoFileWasBefore) {
 
   ASSERT_EQ(said.size(), 1u);
   EXPECT_TRUE(said[0].ends_with(". No script was written.")) << said[0];
-  EXPECT_TRUE(filesBesideTheScript().empty()) << testing::PrintToString(filesBesideTheScript());
+  EXPECT_TRUE(std::filesystem::is_empty(scriptFile().parent_path()));
 }
 
 TEST_F(ScriptRunTest, DoesNothingWhileAnotherRunIsInProgress) {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "support/FailingWrites.h"
-#include "support/FileSizeLimit.h"
 #include "support/LockedFolder.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 namespace vt::test {
@@ -146,8 +146,8 @@ TEST(AtomicFileTest, APipeOrADeviceIsNeverReplaced) {
   EXPECT_EQ(everythingBelow(dir.path()).size(), 2u) << "no temporary file stays";
 }
 
-// A new version goes only when committed; until then, and when it is never committed or its
-// bytes do not all reach the disk, the old file stays as it was and nothing is left beside it.
+// A new version goes only when committed; until then, and when it is never committed, the old
+// file stays as it was and nothing is left beside it.
 TEST(AtomicFileTest, OnlyACommittedVersionTakesThePlaceOfTheOldFile) {
   TempDir dir;
   const fs::path file = dir.write("script.sql", "old bytes");
@@ -160,21 +160,27 @@ TEST(AtomicFileTest, OnlyACommittedVersionTakesThePlaceOfTheOldFile) {
   }
   EXPECT_EQ(everythingBelow(dir.path()), before);
 
-  {
-    AtomicFile tooLarge(file, {.ownerOnly = false});
-    ASSERT_TRUE(tooLarge.opened().ok());
-    FileSizeLimit fullDisk(1000);
-    ASSERT_TRUE(fullDisk.holds()) << "the file size limit could not be set";
-    std::ostream(&tooLarge.buffer()) << std::string(200000, 'x');
-    EXPECT_EQ(tooLarge.commit().reason(), std::system_category().message(EFBIG));
-  }
-  EXPECT_EQ(everythingBelow(dir.path()), before);
-
   AtomicFile finished(file, {.ownerOnly = false});
   std::ostream(&finished.buffer()) << "new bytes";
   EXPECT_TRUE(finished.commit().ok());
   EXPECT_EQ(readFile(file), "new bytes");
   EXPECT_EQ(everythingBelow(dir.path()).size(), 1u);
+}
+
+// Bytes that do not all reach a full disk are no new version: the old file stays.
+TEST(AtomicFileTest, AVersionThatDoesNotFitOnTheDiskLeavesTheOldFile) {
+  TempDir dir;
+  SmallDisk disk(dir / "disk", 64 * 1024);
+  VT_REQUIRE_SMALL_DISK(disk);
+  const fs::path file = dir.write("disk/script.sql", "old bytes");
+  const auto before = everythingBelow(dir.path());
+  {
+    AtomicFile tooLarge(file, {.ownerOnly = false});
+    ASSERT_TRUE(tooLarge.opened().ok());
+    std::ostream(&tooLarge.buffer()) << std::string(200000, 'x');
+    EXPECT_EQ(tooLarge.commit().reason(), std::system_category().message(ENOSPC));
+  }
+  EXPECT_EQ(everythingBelow(dir.path()), before);
 }
 
 }  // namespace
