@@ -81,8 +81,8 @@ void ScriptExport::DoMakeScript() {
     return;
   }
 
-  // An error ends the run as before, and its message says that the partial script went (with
-  // `script`).
+  // An error still ends the run; its message also says that no script was written (the partial
+  // one goes with `script`).
   try {
     writeSections();
   } catch (const StoreReadError& error) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -68,14 +69,18 @@ int followLinks(fs::path& file) {
   return ELOOP;
 }
 
-// Whether a file that exists at the name may be replaced: a regular file (or a folder, which the
-// rename refuses by itself), never a pipe or a device whose readers expect something else.
-bool replaceable(const fs::path& file) {
+// Why what stands at the name may not be replaced, before anything is written: a folder, or a
+// pipe or a device whose readers expect something else. Nothing when it may (a regular file, or
+// nothing at all).
+std::optional<WriteOutcome> irreplaceable(const fs::path& file) {
   struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) {
-    return true;
+  if (::stat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode)) {
+    return std::nullopt;
   }
-  return S_ISREG(status.st_mode) || S_ISDIR(status.st_mode);
+  if (S_ISDIR(status.st_mode)) {
+    return failedWith(EISDIR);
+  }
+  return WriteOutcome::failed("it is not a regular file");
 }
 
 }  // namespace
@@ -135,8 +140,8 @@ AtomicFile::AtomicFile(const fs::path& file, AtomicWrite how)
       return;
     }
   }
-  if (!replaceable(target_)) {
-    opened_ = WriteOutcome::failed("it is not a regular file");
+  if (std::optional<WriteOutcome> refused = irreplaceable(target_)) {
+    opened_ = std::move(*refused);
     return;
   }
   fs::path folder = target_.parent_path();

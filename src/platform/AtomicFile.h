@@ -25,8 +25,8 @@ struct AtomicWrite {
 // A new version of a file, all or nothing: the bytes go into a new temporary file in the same
 // folder, which commit() renames over the file, so no reader ever sees a mix of old and new
 // bytes. Until then the old file stays as it was; a version that is not committed is removed
-// when the object goes. An existing file that is neither a regular file nor a folder (a pipe, a
-// device) is never replaced.
+// when the object goes. Only a regular file is ever replaced: a folder, a pipe or a device at
+// the name is refused before anything is written.
 class AtomicFile {
  public:
   explicit AtomicFile(const std::filesystem::path& file, AtomicWrite how = {});

@@ -154,9 +154,9 @@ TEST_F(ScriptRunTest, ACancelledDialogEndsTheRunSilently) {
   EXPECT_EQ(files, 1) << "only the library file: no script was made";
 }
 
-// A file that cannot be created, and a pipe or a device at the chosen name (which the script
-// would replace by a regular file, or never fill): the run says so before anything is written,
-// and leaves what stands there as it is.
+// A file that cannot be created, and a folder, a pipe or a device at the chosen name (which the
+// script would replace by a regular file, or never fill): the run says so before anything is
+// written, and leaves what stands there as it is.
 TEST_F(ScriptRunTest, AFileThatCannotBeCreatedIsReportedBeforeAnythingIsWritten) {
   const auto fifo = dir / "pipe.sql";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -169,6 +169,7 @@ TEST_F(ScriptRunTest, AFileThatCannotBeCreatedIsReportedBeforeAnythingIsWritten)
   };
   const Case cases[] = {
       {dir / "no such folder" / "out.sql", "No such file or directory"},
+      {dir.path(), "Is a directory"},
       {fifo, "it is not a regular file"},
       {"/dev/full", "it is not a regular file"},
   };
