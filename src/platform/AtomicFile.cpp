@@ -70,11 +70,11 @@ int followLinks(fs::path& file) {
 }
 
 // Why what stands at the name may not be replaced, before anything is written: a folder, or a
-// pipe or a device whose readers expect something else. Nothing when it may (a regular file, or
-// nothing at all).
+// pipe or a device whose readers expect something else. Nothing when it may: a regular file, a
+// symbolic link that is not written through (the new file takes its place), or nothing at all.
 std::optional<WriteOutcome> irreplaceable(const fs::path& file) {
   struct stat status {};
-  if (::stat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode)) {
+  if (::lstat(file.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISLNK(status.st_mode)) {
     return std::nullopt;
   }
   if (S_ISDIR(status.st_mode)) {

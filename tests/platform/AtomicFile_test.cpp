@@ -144,6 +144,11 @@ TEST(AtomicFileTest, APipeOrADeviceIsNeverReplaced) {
   EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
   EXPECT_EQ(everythingBelow(dir.path()).size(), 2u) << "no temporary file stays";
+
+  // Not written through, the link to the device is what the new file replaces.
+  EXPECT_TRUE(writeFileAtomically(dir / "to-null", "x").ok());
+  EXPECT_EQ(readFile(dir / "to-null"), "x");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
 // A new version goes only when committed; until then, and when it is never committed, the old
