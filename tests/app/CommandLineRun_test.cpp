@@ -444,6 +444,13 @@ TEST_F(CommandLineRunTest, ASettingsFileThatCannotBeOpenedEndsWithOneAndIsLeftAs
 // closing keep the port as written.
 TEST_F(CommandLineRunTest, APortThatIsNoPortNumberIsRefusedOnceAndKeptAsWritten) {
   writeSettings(writeStore(), "library");
+  {
+    // Every other setting the run needs, with or without a test server.
+    plist settings(settingsFile());
+    settings.root->SetString("mysqlHostName", "127.0.0.1");
+    settings.root->SetString("mysqlUser", "librarian");
+    settings.Save();
+  }
   std::string text = readFile(settingsFile());
   const std::string key = "\t<key>mysqlPort</key>\n\t<integer>";
   const std::size_t at = text.find(key);
