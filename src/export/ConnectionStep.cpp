@@ -30,6 +30,11 @@ void giveSettings(vt::MySqlConnection& db, const std::string& databaseName) {
   db.password = modMain::mysqlPass;
 }
 
+// The message of a connection that failed, or was refused before it was tried.
+void showConnectionFailed(vt::ExportSurface& surface, const std::string& why) {
+  surface.dialogs().showMessage("Connection failed: " + why + ".  Please check MySQL options");
+}
+
 // Runs a CREATE or ALTER statement and commits. The error state still describes the statement
 // after a good commit, so a refused statement is reported even though the commit went through.
 bool createStep(vt::ExportSurface& surface, const std::string& statement, const char* errorPrefix,
@@ -63,6 +68,11 @@ namespace vt {
 ConnectionStep::ConnectionStep(ExportSurface& surface) : surface_(surface) {}
 
 bool ConnectionStep::ConnectToDB() {
+  if (modMain::mysqlPortAsWritten) {
+    showConnectionFailed(surface_, "Port \"" + *modMain::mysqlPortAsWritten +
+                                       "\" is not a whole number from 0 to 65535");
+    return false;
+  }
   if (modMain::mysqlPort == 0) {
     modMain::mysqlPort = 3306;
   }
@@ -113,8 +123,7 @@ bool ConnectionStep::ConnectToDB() {
     return true;
   }
 
-  surface_.dialogs().showMessage("Connection failed: " + db.errorMessage() +
-                                 ".  Please check MySQL options");
+  showConnectionFailed(surface_, db.errorMessage());
   return false;
 }
 

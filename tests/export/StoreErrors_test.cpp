@@ -281,7 +281,7 @@ TEST_P(DamagedStoreTest, BothRunsEndWithTheErrorAndStoreNothing) {
   dialogs->files = {script};
   expectTheRunEndsWithTheReadError(file, [this] { window->DoMakeScript(); });
   EXPECT_EQ(window->exportText, nullptr) << "the script file is closed";
-  EXPECT_NE(readFile(script).find("CREATE TABLE"), std::string::npos) << "the schema came first";
+  EXPECT_FALSE(std::filesystem::exists(script)) << "no partial script";
 
   expectTheNextRunWorks();
 }
