@@ -10,6 +10,8 @@ packages=(
   libmariadb-dev mariadb-server mariadb-client
   libgtest-dev libgmock-dev clang-format
   python3 tzdata xvfb xauth
+  # setpriv: tests run the program as an unprivileged user
+  util-linux
 )
 
 missing=()

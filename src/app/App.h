@@ -83,6 +83,9 @@ class App : public QApplication {
   // A settings file that exists but cannot be read is moved aside and never written over; the
   // window starts with the first-run settings, a command-line run ends without exporting.
   void setAsideUnreadableSettings();
+  // Says what became of a settings file that cannot be used: in a window, before it starts with
+  // the first-run settings; a command-line run ends there, without exporting.
+  void startWithoutTheFile(const std::string& whatBecameOfIt);
 
   QStringList commandLine_;
   std::shared_ptr<vt::Dialogs> dialogs_;

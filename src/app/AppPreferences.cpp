@@ -2,10 +2,12 @@
 // preferences folder. Each key is read and written inside its own handler, so one bad entry
 // never stops the others.
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "app/App.h"
+#include "app/PortNumber.h"
 #include "app/SettingsBackup.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -61,6 +63,23 @@ void renewPreferencesFile() {
   modMain::preferencesFile = std::filesystem::absolute(*file);
 }
 
+// The port as the file holds it. Any text that is no port number is kept as written, so the
+// run refuses it and no save writes another port over it. Without the entry the port stays as
+// it was.
+void readPort() {
+  plistDict& settings = root();
+  if (!settings.types.contains("mysqlPort")) {
+    return;
+  }
+  const std::string text = settings.GetValue("mysqlPort");
+  if (const std::optional<std::int32_t> port = portNumber(text)) {
+    modMain::mysqlPort = *port;
+    modMain::mysqlPortAsWritten.reset();
+  } else {
+    modMain::mysqlPortAsWritten = text;
+  }
+}
+
 void readText(const char* key, std::string& setting) {
   ignoringErrors([&] { setting = root().GetString(key); });
 }
@@ -74,6 +93,7 @@ void firstRunDefaults() {
   modMain::mysqlTable = "titles";
   modMain::mysqlHostName = "localhost";
   modMain::mysqlPort = 3306;
+  modMain::mysqlPortAsWritten.reset();
   modMain::mysqlUser.clear();
   modMain::mysqlPass.clear();
   // A flag without a first-run value keeps its start-up value: off.
@@ -104,6 +124,14 @@ bool documentIsUnreadable() {
   return modMain::prefs && modMain::prefs->unreadable();
 }
 
+// Why the settings file that is there could not be opened; nothing when it could.
+std::optional<std::string> whyTheFileCannotBeOpened() {
+  if (!modMain::prefs || !modMain::prefs->cannotBeOpened()) {
+    return std::nullopt;
+  }
+  return modMain::prefs->openFailure();
+}
+
 }  // namespace
 
 void App::GetPreferences() {
@@ -113,6 +141,14 @@ void App::GetPreferences() {
   }
 
   modMain::prefs = std::make_shared<plist>(*modMain::preferencesFile);
+  if (const auto why = whyTheFileCannotBeOpened()) {
+    // Not moved either: once its owner lets the program open it, it reads as it stands.
+    startWithoutTheFile("The settings file " + settingsFileText() + " cannot be opened (" + *why +
+                        "). It is left as it is, and no settings will be saved over it.");
+    // In memory only: the document stays, so every save refuses.
+    firstRunDefaults();
+    return;
+  }
   if (documentIsUnreadable()) {
     setAsideUnreadableSettings();
     return;
@@ -120,7 +156,7 @@ void App::GetPreferences() {
   readText("mysqlDBName", modMain::mysqlDBName);
   readText("mysqlTable", modMain::mysqlTable);
   readText("mysqlHostName", modMain::mysqlHostName);
-  ignoringErrors([] { modMain::mysqlPort = root().GetInteger("mysqlPort"); });
+  ignoringErrors(readPort);
   readText("mysqlUser", modMain::mysqlUser);
   readText("mysqlPass", modMain::mysqlPass);
   ignoringErrors([] {
@@ -148,17 +184,12 @@ void App::startWithFirstRunSettings() {
 void App::setAsideUnreadableSettings() {
   const std::string file = settingsFileText();
   const vt::MovedAside moved = vt::moveAside(*modMain::preferencesFile);
-  const std::string message =
-      moved.backup
-          ? "The settings file " + file + " cannot be read. It was moved to " +
-                std::filesystem::absolute(*moved.backup).string() + "."
-          : "The settings file " + file + " cannot be read and could not be moved aside (" +
-                moved.failure + "). It is left as it is, and no settings will be saved over it.";
-  if (modMain::blCmdMode) {
-    // Ends the run through the unhandled-error path: exit code 1, nothing saved.
-    throw std::runtime_error(message + " Nothing was exported.");
-  }
-  dialogs().showMessage(message + " The window starts with the first-run settings.");
+  startWithoutTheFile(moved.backup
+                          ? "The settings file " + file + " cannot be read. It was moved to " +
+                                std::filesystem::absolute(*moved.backup).string() + "."
+                          : "The settings file " + file +
+                                " cannot be read and could not be moved aside (" + moved.failure +
+                                "). It is left as it is, and no settings will be saved over it.");
   if (moved.backup) {
     startWithFirstRunSettings();
   } else {
@@ -167,11 +198,22 @@ void App::setAsideUnreadableSettings() {
   }
 }
 
+void App::startWithoutTheFile(const std::string& whatBecameOfIt) {
+  if (modMain::blCmdMode) {
+    // Ends the run through the unhandled-error path: exit code 1, nothing saved.
+    throw std::runtime_error(whatBecameOfIt + " Nothing was exported.");
+  }
+  dialogs().showMessage(whatBecameOfIt + " The window starts with the first-run settings.");
+}
+
 void App::SavePreferences() {
   if (!CheckPrefs()) {
     // The file has gone since start-up: start a new, empty document for it.
     renewPreferencesFile();
     modMain::prefs = std::make_shared<plist>(*modMain::preferencesFile);
+  } else if (const auto why = whyTheFileCannotBeOpened()) {
+    throw std::runtime_error("The settings file " + settingsFileText() + " cannot be opened (" +
+                             *why + ") and is left as it is; the settings were not saved.");
   } else if (documentIsUnreadable()) {
     throw std::runtime_error("The settings file " + settingsFileText() +
                              " cannot be read and is left as it is; the settings were not saved.");
@@ -180,7 +222,9 @@ void App::SavePreferences() {
   writeText("mysqlDBName", modMain::mysqlDBName);
   writeText("mysqlTable", modMain::mysqlTable);
   writeText("mysqlHostName", modMain::mysqlHostName);
-  ignoringErrors([] { root().SetInteger("mysqlPort", static_cast<double>(modMain::mysqlPort)); });
+  if (!modMain::mysqlPortAsWritten) {
+    ignoringErrors([] { root().SetInteger("mysqlPort", static_cast<double>(modMain::mysqlPort)); });
+  }
   writeText("mysqlUser", modMain::mysqlUser);
   writeText("mysqlPass", modMain::mysqlPass);
   for (const vt::ExportFlag& entry : vt::kSettingsWritingOrder) {

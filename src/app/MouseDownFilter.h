@@ -26,7 +26,8 @@ class MouseDownFilter : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::MouseButtonPress) {
+    // A disabled control takes no clicks (its filter still sees them).
+    if (event->type() != QEvent::MouseButtonPress || !control_->isEnabled()) {
       return false;
     }
     const auto* press = static_cast<QMouseEvent*>(event);

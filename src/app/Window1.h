@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "export/ExportSurface.h"
 #include "platform/Errors.h"
@@ -26,6 +27,9 @@ class Window1 : public QMainWindow, public vt::ExportSurface {
   Q_OBJECT
 
  public:
+  // The status line's caption when the window opens.
+  static constexpr const char* kReadyCaption = "Status: Ready";
+
   explicit Window1(std::shared_ptr<vt::Dialogs> dialogs, QWidget* parent = nullptr);
   ~Window1() override;
 
@@ -44,6 +48,7 @@ class Window1 : public QMainWindow, public vt::ExportSurface {
   // ---- the export engine's surface ----
   void setStatusCaption(const std::string& text) override;  // the caption of gbStatus
   void setProgressValue(std::int32_t percent) override;     // pBar
+  void showReady() override;                                // the layout's caption, bar at 0
   void clearListRows() override;                            // ListBox1
   void addListRow(const std::string& text) override;
   void processPendingEvents() override;
@@ -53,7 +58,8 @@ class Window1 : public QMainWindow, public vt::ExportSurface {
   bool shelvesChecked() const override;  // cbShelves
   bool loansChecked() const override;    // cbLoans
   // True while Export to DB or Make Script runs (they let pending events run, so a click can
-  // arrive in the middle of one); the commands that start a run are disabled meanwhile.
+  // arrive in the middle of one); the commands that start a run and every settings control are
+  // disabled meanwhile.
   bool runInProgress() const override { return runInProgress_; }
   // Closing the window during a run ends the run at the next row; the window then closes.
   bool closeRequestedDuringRun() const override { return closeRequestedDuringRun_; }
@@ -163,6 +169,9 @@ class Window1 : public QMainWindow, public vt::ExportSurface {
   mutable QPointer<QGroupBox> statusBox_;
   mutable QPointer<QProgressBar> progressBar_;
   mutable QPointer<QTreeWidget> list_;
+
+  // The settings controls a run disabled, enabled again when it ends.
+  std::vector<QPointer<QWidget>> heldSettingsControls_;
 
   bool lastExportSucceeded_ = true;
   bool runInProgress_ = false;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QString>
 #include <string>
 
@@ -39,7 +40,12 @@ void Window1::Event_Open() {
   }
 
   setFieldText(*this, "efHost", modMain::mysqlHostName);
-  setFieldText(*this, "efPort", std::to_string(modMain::mysqlPort));
+  {
+    // The port that the run will refuse shows as the file holds it, and only the run says so.
+    const QSignalBlocker quietly(control<QLineEdit>("efPort"));
+    setFieldText(*this, "efPort",
+                 modMain::mysqlPortAsWritten.value_or(std::to_string(modMain::mysqlPort)));
+  }
   setFieldText(*this, "efDBName", modMain::mysqlDBName);
   setFieldText(*this, "efTable", modMain::mysqlTable);
   if (!modMain::mysqlUser.empty()) {

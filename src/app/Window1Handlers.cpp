@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "app/PortNumber.h"
 #include "app/Window1.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
@@ -88,23 +89,6 @@ void storeNonEmpty(Window1& window, const char* fieldName, std::string& setting,
     return;
   }
   setting = std::move(text);
-}
-
-// A port number as typed: empty text is 0 (the export reads it as the default port); otherwise
-// only decimal digits with a value from 0 to 65535. Anything else is no port.
-std::optional<std::int32_t> portNumber(const std::string& text) {
-  constexpr std::int32_t kHighestPort = 65535;
-  std::int32_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') {
-      return std::nullopt;
-    }
-    value = value * 10 + (c - '0');
-    if (value > kHighestPort) {
-      return std::nullopt;
-    }
-  }
-  return value;
 }
 
 // ---- menu items ----
@@ -201,12 +185,15 @@ void Window1::efHost_TextChange() {
 }
 
 void Window1::efPort_TextChange() {
-  const std::optional<std::int32_t> port = portNumber(fieldText(*this, "efPort"));
+  // Empty text is 0, which the export reads as the default port.
+  const std::string text = fieldText(*this, "efPort");
+  const std::optional<std::int32_t> port = text.empty() ? 0 : portNumber(text);
   if (!port) {
     dialogs().showMessage("Not a valid port number");
     return;
   }
   modMain::mysqlPort = *port;
+  modMain::mysqlPortAsWritten.reset();
 }
 
 void Window1::efSocket_TextChange() {

@@ -262,7 +262,7 @@ void Window1::_CreateControls0() {
   connectMouseDown(efExport, w, &Window1::efExport_MouseDown);
   connectHandler(efExport, &QPlainTextEdit::textChanged, w, &Window1::efExport_TextChange);
 
-  auto* gbStatus = groupBox(content, "gbStatus", 20, 388, 598, 54, "Status: Ready");
+  auto* gbStatus = groupBox(content, "gbStatus", 20, 388, 598, 54, kReadyCaption);
   // A run sets this caption on every row; at a fixed size a new caption asks the shown window
   // for no new layout.
   gbStatus->setFixedSize(gbStatus->size());

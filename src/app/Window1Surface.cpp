@@ -9,6 +9,7 @@
 
 #include "app/Window1.h"
 #include "platform/TallyingDialogs.h"
+#include "records/ExportFlags.h"
 
 namespace {
 
@@ -22,6 +23,13 @@ void enableRunCommands(Window1& window, bool enabled) {
     }
   }
 }
+
+// The fields and buttons that change a setting; with the flags' check boxes, every settings
+// control. A run reads the settings as it goes, so they are held still for its length: a run's
+// settings are those at its start.
+constexpr const char* kSettingsFields[] = {"efLibrary", "bbLibrary", "efExport", "bbExport",
+                                           "efHost",    "efPort",    "efUser",   "efPassword",
+                                           "efDBName",  "efTable"};
 
 // The control of that name, as found at its first use and kept while it lives.
 template <class Control>
@@ -42,6 +50,11 @@ void Window1::setStatusCaption(const std::string& text) {
 
 void Window1::setProgressValue(std::int32_t percent) {
   remembered(progressBar_, *this, "pBar").setValue(percent);
+}
+
+void Window1::showReady() {
+  setStatusCaption(kReadyCaption);
+  setProgressValue(0);
 }
 
 void Window1::clearListRows() {
@@ -80,11 +93,31 @@ bool Window1::loansChecked() const {
 void Window1::runStarted() {
   runInProgress_ = true;
   enableRunCommands(*this, false);
+  heldSettingsControls_.clear();
+  const auto hold = [this](const char* name) {
+    auto* control = findChild<QWidget*>(QString::fromUtf8(name));
+    if (control != nullptr && control->isEnabled()) {
+      control->setEnabled(false);
+      heldSettingsControls_.emplace_back(control);
+    }
+  };
+  for (const char* name : kSettingsFields) {
+    hold(name);
+  }
+  for (const vt::ExportFlag& flag : vt::kExportFlags) {
+    hold(flag.checkBox);
+  }
 }
 
 void Window1::runEnded() {
   runInProgress_ = false;
   enableRunCommands(*this, true);
+  for (const QPointer<QWidget>& control : heldSettingsControls_) {
+    if (control) {
+      control->setEnabled(true);
+    }
+  }
+  heldSettingsControls_.clear();
   if (closeRequestedDuringRun_) {
     closeRequestedDuringRun_ = false;
     // Closed from the event loop, once the run has unwound.

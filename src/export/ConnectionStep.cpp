@@ -30,6 +30,11 @@ void giveSettings(vt::MySqlConnection& db, const std::string& databaseName) {
   db.password = modMain::mysqlPass;
 }
 
+// The message of a connection that failed, or was refused before it was tried.
+void showConnectionFailed(vt::ExportSurface& surface, const std::string& why) {
+  surface.dialogs().showMessage("Connection failed: " + why + ".  Please check MySQL options");
+}
+
 // Runs a CREATE or ALTER statement and commits. The error state still describes the statement
 // after a good commit, so a refused statement is reported even though the commit went through.
 bool createStep(vt::ExportSurface& surface, const std::string& statement, const char* errorPrefix,
@@ -63,6 +68,11 @@ namespace vt {
 ConnectionStep::ConnectionStep(ExportSurface& surface) : surface_(surface) {}
 
 bool ConnectionStep::ConnectToDB() {
+  if (modMain::mysqlPortAsWritten) {
+    showConnectionFailed(surface_, "Port \"" + *modMain::mysqlPortAsWritten +
+                                       "\" is not a whole number from 0 to 65535");
+    return false;
+  }
   if (modMain::mysqlPort == 0) {
     modMain::mysqlPort = 3306;
   }
@@ -71,30 +81,20 @@ bool ConnectionStep::ConnectToDB() {
 
   if (db.Connect()) {
     if (!TableExists(modMain::mysqlTable)) {
-      if (surface_.dialogs().askYesNo(
-              "The specified table does not exist. Do you want to try to create it?")) {
-        return CreateTable(modMain::mysqlTable);
+      if (!surface_.dialogs().askYesNo(
+              "The specified table does not exist. Do you want to try to create it?") ||
+          !CreateTable(modMain::mysqlTable)) {
+        return false;
       }
+    } else if (!hasCurrentLayout(db, modMain::mysqlTable) &&
+               surface_.dialogs().askYesNo("Your database needs to be upgraded to support the "
+                                           "new version. OK to proceed?") &&
+               !UpgradeDB()) {
       return false;
     }
-    if (!hasCurrentLayout(db, modMain::mysqlTable) &&
-        surface_.dialogs().askYesNo(
-            "Your database needs to be upgraded to support the new version. OK to proceed?")) {
-      return UpgradeDB();
-    }
-    // Each missing side table is created, in this order; each creation reports its own failure
-    // and the export goes on. Creating one table changes nothing about whether another exists.
-    const std::pair<const char*, bool (ConnectionStep::*)()> sideTables[] = {
-        {"shelves", &ConnectionStep::CreateShelvesTable},
-        {"shelftitles", &ConnectionStep::CreateShelfTitlesTable},
-        {"borrowers", &ConnectionStep::CreateBorrowersTable},
-        {"loans", &ConnectionStep::CreateLoansTable},
-    };
-    for (const auto& [table, create] : sideTables) {
-      if (!TableExists(table)) {
-        (this->*create)();
-      }
-    }
+    // Also right after the titles table was created or upgraded: a database that an
+    // administrator made empty would otherwise lose this run's shelves and borrowers.
+    createMissingSideTables();
     return true;
   }
 
@@ -123,9 +123,24 @@ bool ConnectionStep::ConnectToDB() {
     return true;
   }
 
-  surface_.dialogs().showMessage("Connection failed: " + db.errorMessage() +
-                                 ".  Please check MySQL options");
+  showConnectionFailed(surface_, db.errorMessage());
   return false;
+}
+
+void ConnectionStep::createMissingSideTables() {
+  // Each missing side table is created, in this order; each creation reports its own failure
+  // and the export goes on. Creating one table changes nothing about whether another exists.
+  const std::pair<const char*, bool (ConnectionStep::*)()> sideTables[] = {
+      {"shelves", &ConnectionStep::CreateShelvesTable},
+      {"shelftitles", &ConnectionStep::CreateShelfTitlesTable},
+      {"borrowers", &ConnectionStep::CreateBorrowersTable},
+      {"loans", &ConnectionStep::CreateLoansTable},
+  };
+  for (const auto& [table, create] : sideTables) {
+    if (!TableExists(table)) {
+      (this->*create)();
+    }
+  }
 }
 
 // The name is compared with "=", not LIKE, so "%", "_" and a backslash in it are plain characters,

@@ -8,7 +8,7 @@ class ExportSurface;
 
 // The connection step of Export to DB and the MySQL schema: connects modMain's MySQL connection
 // with the settings and, with the user's consent, creates a missing database (with all five
-// tables) or titles table, or upgrades a titles table of the older layout; otherwise it creates
+// tables) or titles table, or upgrades a titles table of the older layout, and then creates
 // whichever side table is missing. Each step reports its failure in a message and returns false.
 class ConnectionStep {
  public:
@@ -27,6 +27,9 @@ class ConnectionStep {
   bool CreateBorrowersTable();
 
  private:
+  // Creates whichever of the four side tables is missing, each reporting its own failure.
+  void createMissingSideTables();
+
   ExportSurface& surface_;
 };
 

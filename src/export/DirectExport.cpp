@@ -64,6 +64,7 @@ void DirectExport::DoExport() {
     }
   }
   if (notStored) {
+    surface_.showReady();
     dialogs.showMessage(*notStored);
     return;
   }
@@ -100,6 +101,7 @@ void DirectExport::LoadMedia(const std::string& mediaType) {
   phase.storedAs = mediaType + " titles";
   TitleBatch batch(surface_, mediaType, titleKeys_);
   phase.batch = &batch;
+  phase.lostCovers = &batch.lostCovers();
   runExportPhase(surface_, phase);
 }
 

@@ -31,7 +31,8 @@ class DirectExport {
   bool exportPhases();
 
   ExportSurface& surface_;
-  // The titles table's keys, read once for all titles phases of a run.
+  // The titles table's keys, read once for all titles phases of a run into the same database and
+  // table.
   std::optional<TitleKeys> titleKeys_;
 };
 

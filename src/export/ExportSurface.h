@@ -28,6 +28,9 @@ class ExportSurface {
   // ---- reporting ----
   virtual void setStatusCaption(const std::string& text) = 0;
   virtual void setProgressValue(std::int32_t percent) = 0;  // 0 to 100
+  // The status line and progress bar as they stand before any run: a run ended by an error
+  // leaves no phase's status behind.
+  virtual void showReady() = 0;
   virtual void clearListRows() = 0;
   virtual void addListRow(const std::string& text) = 0;
   // Lets the window repaint and take input during a run.

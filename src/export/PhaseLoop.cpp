@@ -1,6 +1,7 @@
 #include "export/PhaseLoop.h"
 
 #include "export/ExportSurface.h"
+#include "export/PhaseShortfalls.h"
 #include "export/PhaseTransaction.h"
 #include "export/StoreQueries.h"
 #include "platform/Dialogs.h"
@@ -26,6 +27,7 @@ void runExportPhase(ExportSurface& surface, const ExportPhase& phase) {
   std::optional<PhaseTransaction> transaction;
   if (phase.storedAs) {
     transaction.emplace(modMain::mysql(), *phase.storedAs);
+    modMain::mysql().clearWarnings();
   }
   std::int32_t counter = 0;
   // One row's turn: its count and progress, its work, its status and the window's events. False
@@ -99,6 +101,14 @@ void runExportPhase(ExportSurface& surface, const ExportPhase& phase) {
   }
   if (transaction) {
     transaction->commit();
+    if (auto warned = serverWarningsMessage(modMain::mysql().warnings(), *phase.storedAs)) {
+      surface.dialogs().showMessage(*warned);
+    }
+  }
+  if (phase.lostCovers != nullptr) {
+    if (auto lost = phase.lostCovers->message()) {
+      surface.dialogs().showMessage(*lost);
+    }
   }
   surface.setStatusCaption(phase.closingStatus);
 }

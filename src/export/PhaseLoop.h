@@ -12,6 +12,7 @@
 namespace vt {
 
 class ExportSurface;
+class LostCovers;
 
 // The rows of a phase that go to MySQL in batches. Rows are read from the store into the
 // staged batch; a full batch is sent, and while the server stores it the rows of the batch before
@@ -73,11 +74,14 @@ struct ExportPhase {
   RowBatch* batch = nullptr;
   // After the last row, before the commit and the closing status.
   std::function<void()> finish;
+  // The covers the phase could not write, told at its end.
+  const LostCovers* lostCovers = nullptr;
 };
 
 // The phase loop: reset the progress bar, clear the list, open the library store afresh, run the
 // query, and for each row show progress, do the work, show the row status and let pending events
-// run; then finish, commit and show the closing status. A store that cannot be opened is
+// run; then finish, commit, tell what the phase could not store as asked (server warnings, covers
+// not written: one message each) and show the closing status. A store that cannot be opened is
 // reported and ends the phase; a query without rows ends it quietly (no finish, no closing
 // status). When the window is closed during the run, the loop ends after the current row, as a
 // No answer would. A failed commit raises PhaseNotStoredError; any error that leaves the phase

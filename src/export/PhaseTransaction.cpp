@@ -22,6 +22,11 @@ PhaseTransaction::~PhaseTransaction() {
 
 void PhaseTransaction::commit() {
   if (!connection_.Commit()) {
+    if (connection_.commitAnswerLost()) {
+      throw PhaseNotStoredError("It is not known whether the " + what_ +
+                                " were stored: " + connection_.errorMessage() +
+                                ". Running the export again updates the rows it finds.");
+    }
     throw PhaseNotStoredError("The " + what_ + " were not stored: " + connection_.errorMessage());
   }
   committed_ = true;

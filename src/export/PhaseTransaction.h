@@ -8,8 +8,9 @@ namespace vt {
 class MySqlConnection;
 
 // A phase of Export to DB whose commit failed (the connection dropped, or the server closed it
-// while a question waited for its answer): the server kept none of the phase's rows, and the run
-// ends. Its text is the message that tells the user so.
+// while a question waited for its answer): the server kept none of the phase's rows, or, when the
+// connection broke after the COMMIT went out, nobody knows whether it did; the run ends. Its text
+// is the message that tells the user which.
 class PhaseNotStoredError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -27,7 +28,7 @@ class PhaseTransaction {
   PhaseTransaction(const PhaseTransaction&) = delete;
   PhaseTransaction& operator=(const PhaseTransaction&) = delete;
 
-  // Commits the rows. A failed commit raises PhaseNotStoredError with the server's error.
+  // Commits the rows. A failed commit raises PhaseNotStoredError with the connection's error.
   void commit();
 
  private:

@@ -3,6 +3,7 @@
 #include "export/ScriptExport.h"
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -13,7 +14,9 @@
 #include "export/ScriptStatements.h"
 #include "export/SettingsChecks.h"
 #include "platform/Dialogs.h"
+#include "platform/Errors.h"
 #include "records/ExportFlags.h"
+#include "records/StoreConnection.h"
 #include "records/modMain.h"
 
 namespace {
@@ -21,6 +24,22 @@ namespace {
 bool isLibraryFile(const std::filesystem::path& file) {
   std::error_code error;
   return std::filesystem::equivalent(file, *modMain::deliciousLibraryFile, error);
+}
+
+constexpr const char* kNoScriptWritten = "No script was written.";
+
+// The text followed by one more sentence.
+std::string withSentence(std::string text, const char* sentence) {
+  if (!text.empty() && text.back() != '.') {
+    text += '.';
+  }
+  return text + " " + sentence;
+}
+
+// Throws an error of the same type again, its message saying that no script was written.
+template <class Error>
+[[noreturn]] void rethrowWithoutScript(const Error& error) {
+  throw Error(withSentence(error.what(), kNoScriptWritten));
 }
 
 }  // namespace
@@ -62,6 +81,39 @@ void ScriptExport::DoMakeScript() {
     return;
   }
 
+  // An error still ends the run; its message also says that no script was written (the partial
+  // one goes with `script`).
+  try {
+    writeSections();
+  } catch (const StoreReadError& error) {
+    rethrowWithoutScript(error);
+  } catch (const StoreError& error) {
+    rethrowWithoutScript(error);
+  } catch (const UnusableFileNameError& error) {
+    rethrowWithoutScript(error);
+  } catch (const AbsentObjectError& error) {
+    rethrowWithoutScript(error);
+  } catch (const std::exception& error) {
+    rethrowWithoutScript(std::runtime_error(error.what()));
+  }
+
+  // A run that the window's closing ended leaves no script.
+  if (run->stopRequested()) {
+    return;
+  }
+  // A script whose lines did not all reach the disk is no success.
+  const WriteOutcome written = script.putInPlace();
+  if (!written) {
+    dialogs.showMessage(withSentence(
+        "Could not write the script file " + exportfile->string() + ": " + written.reason(),
+        kNoScriptWritten));
+    return;
+  }
+  surface_.beep();
+  surface_.setStatusCaption("Status: Done. " + std::to_string(surface_.totalItems) + " processed.");
+}
+
+void ScriptExport::writeSections() {
   CreateDBScript();
 
   // A close asked for during a section ends the run.
@@ -76,20 +128,6 @@ void ScriptExport::DoMakeScript() {
       }
     }
   }
-
-  // A script that did not reach its end, or whose lines did not all reach the disk, is no
-  // success.
-  const WriteOutcome written = script.close();
-  if (!written) {
-    dialogs.showMessage("Could not write the script file " + exportfile->string() + ": " +
-                        written.reason());
-    return;
-  }
-  if (run->stopRequested()) {
-    return;
-  }
-  surface_.beep();
-  surface_.setStatusCaption("Status: Done. " + std::to_string(surface_.totalItems) + " processed.");
 }
 
 void ScriptExport::CreateDBScript() {

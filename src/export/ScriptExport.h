@@ -14,7 +14,9 @@ class ScriptExport {
   explicit ScriptExport(ExportSurface& surface);
 
   // The run: checks the settings, asks for the script file, writes every chosen section and
-  // ends with "Status: Done. <n> processed.".
+  // ends with "Status: Done. <n> processed.". The script takes the chosen name only when the run
+  // gets that far; otherwise whatever stood there stays, and the message says that no script was
+  // written.
   void DoMakeScript();
   // The schema section.
   void CreateDBScript();
@@ -28,6 +30,9 @@ class ScriptExport {
   static std::string GetHumanDate(const std::string& created);
 
  private:
+  // The schema and every chosen section, until the window's closing ends the run.
+  void writeSections();
+
   ExportSurface& surface_;
 };
 

@@ -1,56 +1,37 @@
 #include "export/ScriptFile.h"
 
-#include <cerrno>
-#include <system_error>
+#include <memory>
 
 #include "export/ExportSurface.h"
 #include "platform/Errors.h"
 
 namespace vt {
 
-namespace {
-
-// The system's reason for the last failed file operation, or the fallback when it gave none.
-std::string lastReason(const char* fallback) {
-  const int code = errno;
-  return code != 0 ? std::generic_category().message(code) : std::string(fallback);
-}
-
-}  // namespace
-
-ScriptFile::ScriptFile(ExportSurface& surface, std::filesystem::path file)
-    : surface_(surface), file_(std::move(file)), opened_(WriteOutcome::written()) {
-  auto stream = std::make_unique<std::ofstream>();
-  errno = 0;
-  stream->open(file_, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!stream->is_open()) {
-    opened_ = WriteOutcome::failed(lastReason("the file could not be opened for writing"));
+ScriptFile::ScriptFile(ExportSurface& surface, const std::filesystem::path& file)
+    // Written through a symbolic link, as a file opened at that name would be.
+    : surface_(surface), file_(file, {.ownerOnly = false, .durable = true, .throughLinks = true}) {
+  if (!file_.opened()) {
     return;
   }
+  auto stream = std::make_unique<std::ostream>(&file_.buffer());
   stream_ = stream.get();
   surface_.exportText = std::move(stream);
 }
 
 ScriptFile::~ScriptFile() {
+  close();
+}
+
+void ScriptFile::close() {
   if (stream_ != nullptr && surface_.exportText.get() == stream_) {
     surface_.exportText.reset();
   }
+  stream_ = nullptr;
 }
 
-WriteOutcome ScriptFile::close() {
-  if (stream_ == nullptr || surface_.exportText.get() != stream_) {
-    return WriteOutcome::written();
-  }
-  const bool writtenSoFar = stream_->good();
-  errno = 0;
-  stream_->close();  // writes what is still buffered
-  const bool failed = !writtenSoFar || stream_->fail();
-  const WriteOutcome outcome =
-      failed ? WriteOutcome::failed(lastReason("not every line could be written"))
-             : WriteOutcome::written();
-  surface_.exportText.reset();
-  stream_ = nullptr;
-  return outcome;
+WriteOutcome ScriptFile::putInPlace() {
+  close();
+  return file_.commit();
 }
 
 void writeScriptLine(ExportSurface& surface, std::string statement) {

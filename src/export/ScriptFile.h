@@ -1,9 +1,9 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <string>
+#include <ostream>
 
+#include "platform/AtomicFile.h"
 #include "platform/WriteOutcome.h"
 
 namespace vt {
@@ -11,26 +11,31 @@ namespace vt {
 class ExportSurface;
 
 // The script file of one Make Script run, open as the surface's exportText for as long as this
-// object lives. It is closed when the object goes, so a run left by an error closes it too.
+// object lives. The lines go into a new file beside the chosen one, which takes the chosen name
+// only when the run puts it in place; a run that does not (an error, the window closed) leaves
+// no partial script and keeps whatever stood at that name before.
 class ScriptFile {
  public:
-  // Creates the file (replacing one of that name) and opens it as the surface's exportText.
-  ScriptFile(ExportSurface& surface, std::filesystem::path file);
+  // Starts the new file and opens it as the surface's exportText.
+  ScriptFile(ExportSurface& surface, const std::filesystem::path& file);
   ~ScriptFile();
   ScriptFile(const ScriptFile&) = delete;
   ScriptFile& operator=(const ScriptFile&) = delete;
 
-  // Whether the file could be created, and why not.
-  const WriteOutcome& opened() const { return opened_; }
+  // Whether the file could be started, and why not.
+  const WriteOutcome& opened() const { return file_.opened(); }
 
-  // Closes the file: written when every line reached it, otherwise why not.
-  WriteOutcome close();
+  // Closes the script and puts it at the chosen name: written when every line reached the disk,
+  // otherwise why not (and nothing takes the chosen name).
+  WriteOutcome putInPlace();
 
  private:
+  // Closes exportText when it is still this script's.
+  void close();
+
   ExportSurface& surface_;
-  std::filesystem::path file_;
-  std::ofstream* stream_ = nullptr;  // owned by the surface's exportText while open
-  WriteOutcome opened_;
+  AtomicFile file_;
+  std::ostream* stream_ = nullptr;  // owned by the surface's exportText while open
 };
 
 // Writes a statement as one line of the open script; it becomes the surface's scriptsql. No open

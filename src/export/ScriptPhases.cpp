@@ -4,6 +4,7 @@
 
 #include "export/ExportSurface.h"
 #include "export/PhaseLoop.h"
+#include "export/PhaseShortfalls.h"
 #include "export/ScriptExport.h"
 #include "export/ScriptFile.h"
 #include "export/ScriptStatements.h"
@@ -21,14 +22,16 @@ namespace vt {
 
 void ScriptExport::ScriptMedia(const std::string& mediaType) {
   MediaItem title;  // each row fills every value of its line and the key of its cover
+  LostCovers lostCovers(mediaType);
   // The type name with an "s" appended, "Musics" and "Softwares" too: the captions read so.
   ExportPhase phase = titlesPhase(surface_, mediaType, "Status: Processing " + mediaType + "s... ");
+  phase.lostCovers = &lostCovers;
   phase.work = [&](QueryResult& row) {
     store::readTitle(title, row, mediaType, titles::LineFeeds::Kept);
     title.systemCreated = GetHumanDate(title.systemCreated);
     writeScriptLine(surface_, script::titleLine(modMain::mysqlTable, title));
     if (modMain::blExportImages) {
-      title.CopyImageUUID();
+      lostCovers.note(title.CopyImageUUID());
     }
     surface_.addListRow(title.Title);
     return true;

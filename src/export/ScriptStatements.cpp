@@ -26,12 +26,26 @@ constexpr std::array<const char*, 256> kEscapes = [] {
   return escapes;
 }();
 
+// A client that reads the script in a multi-byte character set (gbk, big5, sjis, cp932) splits
+// it into statements before the script's SET NAMES takes effect, and there a byte of 0x80 or
+// more followed by a backslash is one character: the escape's backslash would be swallowed and
+// the literal would not end where it does for the server. Ending the literal after that byte and
+// starting the next one at once keeps the text, since MySQL joins adjacent literals.
+constexpr std::string_view kLiteralBreak = "' '";
+
+bool endsInAHighByte(const std::string& out) {
+  return !out.empty() && static_cast<unsigned char>(out.back()) >= 0x80;
+}
+
 // Appends the value escaped, copying the runs between escapes whole.
 void appendEscaped(std::string& out, std::string_view value) {
   std::size_t start = 0;
   for (std::size_t at = 0; at < value.size(); ++at) {
     if (const char* escape = kEscapes[static_cast<unsigned char>(value[at])]) {
       out.append(value, start, at - start);
+      if (escape[0] == '\\' && endsInAHighByte(out)) {
+        out += kLiteralBreak;
+      }
       out += escape;
       start = at + 1;
     }

@@ -13,8 +13,10 @@
 namespace vt::script {
 
 // A value for a single-quoted string literal as MySQL reads it: a single quote doubled, and
-// backslash, NUL, line feed, carriage return and Ctrl-Z written as backslash escapes. The
-// result holds no line break.
+// backslash, NUL, line feed, carriage return and Ctrl-Z written as backslash escapes. An escape
+// right after a byte of 0x80 or more begins a new literal ("' '" comes first), so no client
+// reading the script in a multi-byte character set takes that byte and the backslash for one
+// character. The result holds no line break.
 std::string escapeValue(std::string_view value);
 
 // The schema section: the connection's character set, backslash escapes turned on for the

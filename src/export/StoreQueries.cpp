@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "platform/Errors.h"
-#include "records/StoreError.h"
+#include "records/StoreConnection.h"
 #include "records/modMain.h"
 
 namespace vt::store {
@@ -56,13 +56,8 @@ bool libraryFileExists() {
 }
 
 std::shared_ptr<QueryResult> select(const char* statement, const std::vector<std::string>& values) {
-  StoreConnection& store = *require(modMain::deliciousSQLLiteDB, "The library store is not open");
-  auto result = store.Select(statement, values);
-  if (!result) {
-    throw StoreError(store.databaseFile.string() +
-                     " cannot be read as a Delicious Library 2 store: " + store.errorMessage());
-  }
-  return result;
+  return selectFromStore(*require(modMain::deliciousSQLLiteDB, "The library store is not open"),
+                         statement, values);
 }
 
 std::vector<std::string> titlesOfShelf(const std::string& shelfKey) {

@@ -68,13 +68,24 @@ TitleBatch::TitleBatch(ExportSurface& surface, std::string mediaType,
       db_(modMain::mysql()),
       mediaType_(std::move(mediaType)),
       table_(modMain::mysqlTable),
-      keys_(keys) {}
+      keys_(keys),
+      lostCovers_(mediaType_) {}
 
 TitleKeys& TitleBatch::keys() {
-  if (!keys_) {
+  if (!keys_ || !keys_->readFrom(db_.databaseName, table_)) {
     keys_ = TitleKeys::read(db_, table_);
   }
   return *keys_;
+}
+
+TitleBatch::Learnt TitleBatch::learnt() {
+  return {keys().mark(), db_.warnings()};
+}
+
+void TitleBatch::rollBackTo(const Batch& batch) {
+  db_.Execute(std::string("ROLLBACK TO SAVEPOINT ") + batch.savepoint);
+  keys().forgetSince(batch.learntBefore.keys);
+  db_.restoreWarnings(batch.learntBefore.warnings);
 }
 
 void TitleBatch::prepare(const QueryResult& row, std::string uuid,
@@ -163,6 +174,7 @@ void TitleBatch::send() {
 
 void TitleBatch::startSending(Batch& batch) {
   batch.sending = Sending::EachOnItsOwn;
+  batch.learntBefore = learnt();
   if (batch.titles.size() < 2) {
     return;
   }
@@ -342,7 +354,7 @@ std::string TitleBatch::rowsStatement(const Batch& batch, std::size_t first, std
 
 void TitleBatch::takeBack(Batch& batch) {
   if (batch.savepoint != nullptr) {
-    db_.Execute(std::string("ROLLBACK TO SAVEPOINT ") + batch.savepoint);
+    rollBackTo(batch);
   }
   batch.sending = Sending::EachOnItsOwn;
   for (Staged& staged : batch.titles) {
@@ -367,7 +379,7 @@ bool TitleBatch::report(std::size_t i) {
       return false;
     }
   } else if (modMain::blExportImages) {
-    staged.title.CopyImage();
+    lostCovers_.note(staged.title.CopyImage());
   }
   surface_.addListRow(staged.title.Title);
   return true;
@@ -384,13 +396,19 @@ void TitleBatch::keepFirst(std::size_t count) {
   }
   // The titles after the last one reported go back, and so does the batch sent after them;
   // the ones reported go again, with the keys they were given.
-  db_.Execute(std::string("ROLLBACK TO SAVEPOINT ") + ready_->savepoint);
+  rollBackTo(*ready_);
   if (!db_.error() && count > 0) {
     db_.Execute(rowsStatement(*ready_, 0, count, true) + titles::updateOnDuplicateKey());
   }
   if (db_.error()) {
     throw PhaseNotStoredError("The " + mediaType_ +
                               " titles were not stored: " + db_.errorMessage());
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const Staged& staged = ready_->titles[i];
+    if (staged.isNew) {
+      keys().remember(staged.title.uuid, staged.title.ID);
+    }
   }
   underway_.reset();
 }
@@ -409,6 +427,10 @@ void TitleBatch::reported() {
     startSending(*waiting_);
     underway_ = std::move(waiting_);
     waiting_.reset();
+  }
+  // Nothing learnt before the batch on its way can be rolled back any more.
+  if (keys_) {
+    keys_->settleBefore(underway_ ? underway_->learntBefore.keys : keys_->mark());
   }
 }
 

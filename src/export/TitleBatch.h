@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "export/PhaseLoop.h"
+#include "export/PhaseShortfalls.h"
 #include "records/ArrayStatement.h"
 #include "records/MediaItem.h"
+#include "records/MySqlConnection.h"
 #include "records/TitleKeys.h"
 
 namespace vt {
 
 class ExportSurface;
-class MySqlConnection;
 struct BatchSupport;
 
 // The titles of Export to DB's titles phase, sent to MySQL in batches: new titles as one
@@ -30,7 +31,8 @@ struct BatchSupport;
 class TitleBatch final : public RowBatch {
  public:
   // keys: the run's index of the titles table's keys, read when the first title is read and
-  // kept for the run's later phases (each phase adds the titles it inserts).
+  // kept for the run's later phases into the same table (each phase adds the titles it inserts);
+  // read afresh where the phase's database or table differs.
   TitleBatch(ExportSurface& surface, std::string mediaType, std::optional<TitleKeys>& keys);
 
   bool accepts(const QueryResult& row) override;
@@ -44,6 +46,9 @@ class TitleBatch final : public RowBatch {
   bool pending() const override;
   void settle() noexcept override;
 
+  // The covers of the phase that could not be written.
+  const LostCovers& lostCovers() const { return lostCovers_; }
+
  private:
   struct Staged {
     MediaItem title;
@@ -56,15 +61,26 @@ class TitleBatch final : public RowBatch {
     Stored,        // every title of the batch is stored and has its key
     EachOnItsOwn,  // each title is saved when it is reported
   };
+  // What the phase has learnt from the server's answers: the keys of new rows, and the warnings
+  // of the statements. Rolling back to a savepoint forgets all it learnt after the savepoint was
+  // set, as the server forgets the rows.
+  struct Learnt {
+    TitleKeys::Mark keys = 0;
+    MySqlConnection::Warnings warnings;
+  };
   struct Batch {
     std::vector<Staged> titles;
     // Underway, it goes as arrays exactly when arrays_ is set: through arrayStatement of its kind.
     Sending sending = Sending::EachOnItsOwn;
     std::vector<std::string> keyTexts;  // the keys of known titles, as the arrays send them
     const char* savepoint = nullptr;    // set on the server just before the batch went
+    Learnt learntBefore;                // when it went
   };
 
   TitleKeys& keys();
+  Learnt learnt();
+  // Rolls the server back to the batch's savepoint, and forgets what was learnt since.
+  void rollBackTo(const Batch& batch);
   // found: the UUID's answer in the index of keys, where accepts() asked already.
   void prepare(const QueryResult& row, std::string uuid,
                std::optional<TitleKeys::Lookup> found = std::nullopt);
@@ -95,6 +111,7 @@ class TitleBatch final : public RowBatch {
   std::optional<Batch> ready_;     // answered (or to be saved title by title), being reported
   std::optional<Batch> waiting_;   // staged titles held back while ready_ needs the connection
   bool nextSavepointIsA_ = true;
+  LostCovers lostCovers_;
   // The new titles read and not yet reported: a later title of the same UUID must find the key
   // the first one gets.
   std::unordered_set<std::string> pendingNewUuids_;  // as TitleKeys::folded gives them

@@ -1,18 +1,15 @@
 #include "platform/AddressBook.h"
 
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QString>
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
 
-#include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 #include "platform/Text.h"
 #include "platform/VCardReader.h"
 
@@ -44,31 +41,6 @@ std::vector<std::filesystem::path> vCardFiles(const std::filesystem::path& folde
   return files;
 }
 
-// The whole file, or nothing when it cannot be read (an unreadable file is left out of the book).
-// Only a regular file is read: the file is opened without waiting (a FIFO put in its place after
-// the folder was listed would otherwise block the start-up until a writer comes) and its kind is
-// checked on the open file itself.
-std::optional<std::string> readWhole(const std::filesystem::path& file) {
-  FileDescriptor in(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-  struct stat status {};
-  if (in.get() < 0 || ::fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t count = ::read(in.get(), buffer, sizeof buffer);
-    if (count == 0) {
-      return bytes;
-    }
-    if (count > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(count));
-    } else if (errno != EINTR) {
-      return std::nullopt;
-    }
-  }
-}
-
 std::filesystem::path homeFolder() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0') {
@@ -82,7 +54,8 @@ std::filesystem::path homeFolder() {
 
 AddressBook::AddressBook(const std::filesystem::path& folder) {
   for (const auto& file : vCardFiles(folder)) {
-    std::optional<std::string> text = readWhole(file);
+    // A file that cannot be read is left out of the book.
+    std::optional<std::string> text = readRegularFile(file).bytes;
     if (!text) {
       continue;
     }

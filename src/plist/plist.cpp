@@ -1,10 +1,10 @@
 #include "plist/plist.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -49,6 +49,13 @@ void plist::startEmpty(const std::string& message) {
   root->Load(nullptr, "root", false, nullptr, this, false);
 }
 
+// A file that is there but could not be opened: an empty root, as for a missing file, and a mark
+// that keeps the file from being saved over.
+void plist::startUnopened(const std::string& message, const std::string& why) {
+  startEmpty(message);
+  openFailure_ = why;
+}
+
 // An empty root in place of whatever was read, and a mark that keeps the file from being saved
 // over.
 void plist::startUnreadable(const std::string& message) {
@@ -61,6 +68,7 @@ void plist::startUnreadable(const std::string& message) {
 void plist::Load(const std::filesystem::path& file, const std::filesystem::path& fallback) {
   root = std::make_unique<plistDict>();
   unreadable_ = false;
+  openFailure_.clear();
   savePath = requirePath(file);
   std::error_code ignored;
   const std::filesystem::path toRead =
@@ -71,21 +79,18 @@ void plist::Load(const std::filesystem::path& file, const std::filesystem::path&
     return;
   }
 
-  std::ifstream in;
-  if (std::filesystem::is_regular_file(toRead, ignored)) {
-    in.open(toRead, std::ios::binary);
-  }
-  if (!in.is_open()) {
-    // Treated like a missing file, so that a save still writes a file that can be read back.
-    startEmpty(absolutePathText(toRead) + " could not be opened");
+  vt::FileRead read = vt::readRegularFile(toRead);
+  if (!read.bytes) {
+    startUnopened(absolutePathText(toRead) + " could not be opened", read.failure);
     return;
   }
-  if (in.peek() == std::ifstream::traits_type::eof()) {
+  if (read.bytes->empty()) {
     // Nothing to lose: an empty file is a document not yet written.
     startEmpty(absolutePathText(toRead) + " is empty");
     return;
   }
 
+  std::istringstream in(std::move(*read.bytes));
   vt::LineReader lines(in);
   std::string line;
   while (lines.hasLines() && line != "<dict>") {
@@ -100,6 +105,12 @@ void plist::Load(const std::filesystem::path& file, const std::filesystem::path&
     root->Load(&lines, "root", false, nullptr, this, true);
   } catch (const vt::TooDeeplyNestedError& tooDeep) {
     startUnreadable(absolutePathText(toRead) + " cannot be read: " + tooDeep.what());
+    return;
+  }
+  if (!root->endTagRead()) {
+    // Cut short: what was read is only part of the settings.
+    startUnreadable(absolutePathText(toRead) +
+                    " cannot be read: it ends before its root dictionary is closed");
   }
 }
 
@@ -111,7 +122,8 @@ void plist::Save() {
   }
   vt::require(root, "property-list root")->Write(text, 1);
   text << "</dict>\n</plist>\n";
-  lastSave_ = vt::writeFileAtomically(file, text.str());
+  // A settings file that is a link into another folder (a dotfiles repository) stays a link.
+  lastSave_ = vt::writeFileAtomically(file, text.str(), {.throughLinks = true});
   if (!lastSave_) {
     // The message is the settings format's own, whatever the reason; saveFailure() tells why.
     fail("Could not open file for saving");

@@ -22,6 +22,7 @@ class plist {
 
   // Writes the whole document into its file, replacing it atomically with a file that only its
   // owner may read (it holds a password). A failure sets the error state and leaves the old file.
+  // A file that is a symbolic link is saved through it: the link stays.
   void Save();
   // Why the last Save failed, in the system's words ("Permission denied"); empty when it wrote
   // the file or no Save has run. The error message itself stays the document's own.
@@ -33,11 +34,17 @@ class plist {
   std::string errorMessage;
 
   // True when the file exists and holds bytes but could not be read as a property list (no
-  // line that opens the root dictionary, or containers nested deeper than the reader follows).
-  // Such a file must not be overwritten: saving would keep its old bytes as header lines and
-  // add the entries after them, or lose what lies too deep. An empty file reads like a missing
-  // one.
+  // line that opens the root dictionary, a root dictionary that never closes, or containers
+  // nested deeper than the reader follows). Such a file must not be overwritten: saving would
+  // keep its old bytes as header lines and add the entries after them, or replace settings
+  // that were only partly read. An empty file reads like a missing one.
   bool unreadable() const { return unreadable_; }
+  // True when the file exists but could not be opened: the reader lacks the permission, or it
+  // is no regular file (a folder, a pipe, a device). Its owner has to mend that; the file must
+  // not be replaced meanwhile.
+  bool cannotBeOpened() const { return !openFailure_.empty(); }
+  // Why it could not be opened ("Permission denied", "not a regular file"); empty otherwise.
+  const std::string& openFailure() const { return openFailure_; }
 
  protected:
   std::optional<std::filesystem::path> savePath;
@@ -47,8 +54,10 @@ class plist {
   void appendDefaultHeaders();
   void fail(const std::string& message);
   void startEmpty(const std::string& message);
+  void startUnopened(const std::string& message, const std::string& why);
   void startUnreadable(const std::string& message);
 
   bool unreadable_ = false;
+  std::string openFailure_;
   vt::WriteOutcome lastSave_ = vt::WriteOutcome::written();
 };

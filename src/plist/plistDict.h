@@ -40,6 +40,9 @@ class plistDict {
   // A container nested deeper than kMaxNesting raises TooDeeplyNestedError.
   void Load(vt::LineReader* stream, const std::string& nodeName, bool asArray,
             plistDict* parentNode, plist* document, bool read);
+  // Whether the last Load with `read` met this node's end tag; false when the stream ran out
+  // first (a file cut short, or a container inside that never closes).
+  bool endTagRead() const { return endTagRead_; }
   // Writes the entries as lines indented by `level` tabs.
   void Write(std::ostream& stream, std::int32_t level) const;
 
@@ -107,6 +110,8 @@ class plistDict {
   plist* rootClass = nullptr;  // not owned
 
  private:
+  bool endTagRead_ = false;
+
   void clearError();
   void report(const std::string& message);
 

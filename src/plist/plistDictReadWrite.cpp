@@ -77,6 +77,7 @@ void plistDict::Load(vt::LineReader* stream, const std::string& nodeName, bool a
   parent = parentNode;
   rootClass = document;
   indexOf = -1;
+  endTagRead_ = false;
   if (!read) {
     return;
   }
@@ -198,6 +199,7 @@ void plistDict::Load(vt::LineReader* stream, const std::string& nodeName, bool a
       }
     }
   }
+  endTagRead_ = working == endTag;
 }
 
 void plistDict::Write(std::ostream& stream, std::int32_t level) const {

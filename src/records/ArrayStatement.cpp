@@ -20,7 +20,8 @@ constexpr std::chrono::milliseconds kTurn{50};
 
 }  // namespace
 
-ArrayStatement::ArrayStatement(MySqlConnection& connection, const std::string& statement) {
+ArrayStatement::ArrayStatement(MySqlConnection& connection, const std::string& statement)
+    : connection_(connection) {
   MYSQL* handle = connection.handle_;
   if (handle == nullptr) {
     errorMessage_ = "Not connected to the MySQL server";
@@ -120,7 +121,11 @@ bool ArrayStatement::finish(const std::function<void()>& whileWaiting) {
     }
     waitingFor_ = mysql_stmt_execute_cont(&failed_, statement_, happened);
   }
-  return outcome();
+  if (!outcome()) {
+    return false;
+  }
+  connection_.collectWarnings(static_cast<unsigned>(mysql_stmt_warning_count(statement_)));
+  return true;
 }
 
 bool ArrayStatement::outcome() {

@@ -51,6 +51,7 @@ class ArrayStatement {
  private:
   bool outcome();  // the answer in failed_, with errorMessage_ set to match
 
+  MySqlConnection& connection_;  // whose warnings the statement's add to
   MYSQL_STMT* statement_ = nullptr;
   std::size_t placeholders_ = 0;
   // What the statement waits for (the client library's wait flags); 0 when it is not underway.

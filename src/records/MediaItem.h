@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Date.h"
+#include "platform/WriteOutcome.h"
 
 // One title of the catalogue on its way into MySQL: a row of the titles table (named by
 // modMain::mysqlTable). It loads itself by key, UUID or ASIN, saves itself (UPDATE when it has
@@ -70,8 +71,10 @@ class MediaItem {
   virtual void LoadByASIN(const std::string& asin);
   // Deletes the row whose key is ID. False, sending nothing, when ID is 0; true otherwise.
   virtual bool Delete();
-  // Writes the cover image to <image folder>/<MediaType>/<ID>.jpg (Export to DB).
-  virtual void CopyImage();
+  // Writes the cover image to <image folder>/<MediaType>/<ID>.jpg (Export to DB). The outcome
+  // says why a cover could not be written; it is good when there was no cover to write. A store
+  // without its table of covers raises vt::StoreError.
+  virtual vt::WriteOutcome CopyImage();
   // Finds the row whose uuid column holds the text, takes its key into ID and loads it. No row:
   // nothing changes; a failed query: ID becomes 0.
   virtual void LoadByUUID(const std::string& storeUuid);
@@ -79,8 +82,8 @@ class MediaItem {
   // (untrimmed) in a_errormessage when the statement fails; false with a_errormessage empty when
   // the server reports a new key below 1.
   virtual bool Save();
-  // Writes the cover image to <image folder>/<MediaType>/<uuid>.jpg (Make Script).
-  virtual void CopyImageUUID();
+  // Writes the cover image to <image folder>/<MediaType>/<uuid>.jpg (Make Script), as CopyImage.
+  virtual vt::WriteOutcome CopyImageUUID();
   // Turns an RTF description into plain words.
   virtual void FixDescription();
   // Turns systemCreated (store seconds) into local "YYYY-MM-DD HH:MM:SS" text.
@@ -91,7 +94,7 @@ class MediaItem {
   virtual void FixMyNotes();
 
  private:
-  void copyCoverImageTo(const std::string& fileName) const;
+  vt::WriteOutcome copyCoverImageTo(const std::string& fileName) const;
 
   std::optional<vt::Date> testDate;  // the date of the last conversion
 };

@@ -4,6 +4,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "records/MediaItem.h"
+#include "records/StoreConnection.h"
 #include "records/modMain.h"
 
 namespace {
@@ -26,26 +27,27 @@ fs::path childOf(const fs::path& folder, std::string_view name) {
 
 }  // namespace
 
-void MediaItem::CopyImage() {
-  copyCoverImageTo(std::to_string(ID) + ".jpg");
+vt::WriteOutcome MediaItem::CopyImage() {
+  return copyCoverImageTo(std::to_string(ID) + ".jpg");
 }
 
-void MediaItem::CopyImageUUID() {
-  copyCoverImageTo(uuid + ".jpg");
+vt::WriteOutcome MediaItem::CopyImageUUID() {
+  return copyCoverImageTo(uuid + ".jpg");
 }
 
-void MediaItem::copyCoverImageTo(const std::string& fileName) const {
+vt::WriteOutcome MediaItem::copyCoverImageTo(const std::string& fileName) const {
   vt::StoreConnection& store =
       *vt::require(modMain::deliciousSQLLiteDB, "There is no library store connection");
-  // No image table or no row means no image; a store that cannot be read raises its error
-  // instead (StoreReadError), so a damaged page never passes for a title without a cover.
-  auto result = store.Select(kCoverImageStatement, {CoverImage});
-  if (!result || result->atEnd()) {
-    return;
+  // No row means no image. A store without the table of images is no store the export can
+  // read (StoreError), and one that cannot be read raises its error (StoreReadError), so neither
+  // passes for a library without covers.
+  auto result = vt::selectFromStore(store, kCoverImageStatement, {CoverImage});
+  if (result->atEnd()) {
+    return vt::WriteOutcome::written();
   }
   const std::string bytes = result->text("ZCOMPRESSEDIMAGEDATA");
   if (bytes.empty()) {
-    return;
+    return vt::WriteOutcome::written();
   }
 
   const fs::path& imageFolder =
@@ -55,8 +57,8 @@ void MediaItem::copyCoverImageTo(const std::string& fileName) const {
   if (!fs::exists(typeFolder, ignored)) {
     fs::create_directory(typeFolder, ignored);
   }
-  // The new bytes take the old file's place whole, or the old file stays; a target that cannot
-  // be written is skipped quietly.
-  vt::writeFileAtomically(childOf(typeFolder, fileName), bytes,
-                          {.ownerOnly = false, .durable = false});
+  // The new bytes take the old file's place whole, or the old file stays; the run goes on past a
+  // cover that cannot be written and tells of it at the end of its phase.
+  return vt::writeFileAtomically(childOf(typeFolder, fileName), bytes,
+                                 {.ownerOnly = false, .durable = false});
 }

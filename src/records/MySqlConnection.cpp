@@ -119,9 +119,49 @@ void MySqlConnection::recordOutcome() {
 
 void MySqlConnection::recordAnswer() {
   recordOutcome();
+  lastInsertKey_ = mysql_insert_id(handle_);
+  const my_ulonglong affected = mysql_affected_rows(handle_);
+  affectedRows_ = affected == static_cast<my_ulonglong>(-1) ? 0 : affected;
   // A statement that returns rows without being asked for them must still be drained.
   if (mysql_field_count(handle_) > 0) {
     mysql_free_result(mysql_store_result(handle_));
+  }
+  if (!error_) {
+    collectWarnings(mysql_warning_count(handle_));
+  }
+}
+
+void MySqlConnection::collectWarnings(unsigned serverCount) {
+  if (serverCount == 0 || handle_ == nullptr) {
+    return;
+  }
+  // MySQL warns about its own VALUES() in ON DUPLICATE KEY UPDATE; that says nothing of the data.
+  constexpr std::string_view kDeprecatedSyntax = "1287";
+  static constexpr std::string_view kShowWarnings = "SHOW WARNINGS";
+  if (mysql_real_query(handle_, kShowWarnings.data(), kShowWarnings.size()) != 0) {
+    warnings_.count += serverCount;  // unread: every one counts
+    return;
+  }
+  std::unique_ptr<MYSQL_RES, ResultDeleter> result(mysql_store_result(handle_));
+  if (!result || mysql_num_fields(result.get()) < 3) {
+    warnings_.count += serverCount;
+    return;
+  }
+  // The server lists at most max_error_count of them; those it leaves out count as warnings.
+  std::uint64_t listed = 0;
+  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+    ++listed;
+    const std::string_view level = row[0] != nullptr ? row[0] : "";
+    const std::string_view code = row[1] != nullptr ? row[1] : "";
+    if (level == "Note" || code == kDeprecatedSyntax) {
+      continue;
+    }
+    if (warnings_.count++ == 0) {
+      warnings_.first = row[2] != nullptr ? row[2] : "";
+    }
+  }
+  if (serverCount > listed) {
+    warnings_.count += serverCount - listed;
   }
 }
 
@@ -224,16 +264,29 @@ std::shared_ptr<QueryResult> MySqlConnection::FieldSchema(const std::string& tab
 }
 
 bool MySqlConnection::Commit() {
+  commitAnswerLost_ = false;
   if (handle_ == nullptr) {
     recordFailure(kNotConnected, "Not connected to the MySQL server");
     return false;
   }
-  if (mysql_commit(handle_) != 0) {
+  const auto failed = [this] {
     recordOutcome();
     if (!error_) {
       recordFailure(CR_UNKNOWN_ERROR, "The server did not confirm the commit");
     }
     return false;
+  };
+  // A session that is gone already (closed by the server, or the network) took its work with it;
+  // asking first keeps that apart from a COMMIT whose answer is lost on its way back.
+  static constexpr std::string_view kCommit = "COMMIT";
+  if (mysql_ping(handle_) != 0 || mysql_send_query(handle_, kCommit.data(), kCommit.size()) != 0) {
+    return failed();
+  }
+  if (mysql_read_query_result(handle_) != 0) {
+    const unsigned code = mysql_errno(handle_);
+    // The client library's own errors: no answer came. The server's: it answered, and refused.
+    commitAnswerLost_ = code >= CR_MIN_ERROR && code <= CR_MAX_ERROR;
+    return failed();
   }
   return true;
 }
@@ -242,15 +295,11 @@ std::int32_t MySqlConnection::LastInsertKey() const {
   if (handle_ == nullptr) {
     return 0;
   }
-  return toInt32(static_cast<double>(mysql_insert_id(handle_)));
+  return toInt32(static_cast<double>(lastInsertKey_));
 }
 
 std::uint64_t MySqlConnection::affectedRows() const {
-  if (handle_ == nullptr) {
-    return 0;
-  }
-  const my_ulonglong rows = mysql_affected_rows(handle_);
-  return rows == static_cast<my_ulonglong>(-1) ? 0 : rows;
+  return handle_ == nullptr ? 0 : affectedRows_;
 }
 
 bool MySqlConnection::takesArrays() const {

@@ -70,12 +70,30 @@ class MySqlConnection {
   // may be lost (the connection dropped). A failed commit sets the error state; a good one leaves
   // the state of the statement before it, so only this result tells whether the commit held.
   bool Commit();
+  // After a failed Commit: true when the COMMIT reached the connection but its answer never
+  // came (the connection broke on the way), so the server may have kept the work or not; false
+  // when the work is certainly not stored (the session was gone before, or the server refused).
+  bool commitAnswerLost() const { return commitAnswerLost_; }
 
   // The AUTO_INCREMENT key of the last row inserted on this connection; after a multi-row INSERT,
   // the first row's.
   std::int32_t LastInsertKey() const;
   // How many rows the last statement changed.
   std::uint64_t affectedRows() const;
+
+  // The warnings the server gave the statements that went through on this connection since
+  // clearWarnings() (a value cut to fit its column, on a server that is not strict): how many,
+  // and the first one's text. Notes are not counted, nor warnings about the statement's own
+  // syntax.
+  struct Warnings {
+    std::uint64_t count = 0;
+    std::string first;
+  };
+  const Warnings& warnings() const { return warnings_; }
+  void clearWarnings() { warnings_ = {}; }
+  // Back to an earlier reading of warnings(): the statements since were rolled back, so what
+  // they drew is no longer in the database.
+  void restoreWarnings(const Warnings& earlier) { warnings_ = earlier; }
 
   // What the server and the database's tables allow for batches, asked once per connection.
   const BatchSupport& batchSupport();
@@ -107,9 +125,17 @@ class MySqlConnection {
   void recordOutcome();  // error state from the handle after a statement
   void recordAnswer();   // recordOutcome, then drops any rows the statement returned
   void recordFailure(int code, std::string message);
+  // Adds the warnings of the statement just answered, given their number as the server counted
+  // them (notes included), to warnings().
+  void collectWarnings(unsigned serverCount);
 
   MYSQL* handle_ = nullptr;
   bool underway_ = false;
+  bool commitAnswerLost_ = false;
+  // Of the last statement, read with its answer (collecting warnings asks the server again).
+  std::uint64_t lastInsertKey_ = 0;
+  std::uint64_t affectedRows_ = 0;
+  Warnings warnings_;
   std::optional<BatchSupport> batchSupport_;
   bool error_ = false;
   int errorCode_ = 0;

@@ -280,4 +280,14 @@ std::shared_ptr<QueryResult> StoreConnection::Select(const std::string& statemen
   return std::make_shared<StoreResult>(db_, statement, prepared, parameters);
 }
 
+std::shared_ptr<QueryResult> selectFromStore(StoreConnection& store, const std::string& statement,
+                                             const std::vector<std::string>& parameters) {
+  auto result = store.Select(statement, parameters);
+  if (!result) {
+    throw StoreError(store.databaseFile.string() +
+                     " cannot be read as a Delicious Library 2 store: " + store.errorMessage());
+  }
+  return result;
+}
+
 }  // namespace vt

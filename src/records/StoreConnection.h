@@ -59,4 +59,10 @@ class StoreConnection {
   std::string errorMessage_;
 };
 
+// The rows of a statement that the export needs: a store that cannot run it is not a Delicious
+// Library 2 store, or lacks a table or column the statement reads, which is a StoreError whose
+// message names the file and what is missing.
+std::shared_ptr<QueryResult> selectFromStore(StoreConnection& store, const std::string& statement,
+                                             const std::vector<std::string>& parameters = {});
+
 }  // namespace vt

@@ -5,6 +5,7 @@
 
 #include "platform/Text.h"
 #include "records/MySqlConnection.h"
+#include "records/UuidLookup.h"
 
 namespace vt {
 
@@ -90,6 +91,11 @@ TitleKeys::Letters TitleKeys::lettersOf(const ParsedUuid& uuid) {
 
 TitleKeys TitleKeys::read(MySqlConnection& db, const std::string& table) {
   TitleKeys keys;
+  keys.database_ = db.databaseName;
+  keys.table_ = table;
+  if (!uuidLookup::indexAnswersAsTheServer(db, table)) {
+    return keys;
+  }
   bool plain = true;
   const bool read =
       db.ForEachRow("SELECT ID, UUID FROM `" + MySqlConnection::escapeName(table) + "`",
@@ -103,22 +109,36 @@ TitleKeys TitleKeys::read(MySqlConnection& db, const std::string& table) {
                         plain = false;
                         return;
                       }
-                      keys.add(*row[1], toInt32(toNumber(row[0].value_or("0"))));
+                      keys.add(*row[1], toInt32(toNumber(row[0].value_or("0"))), Journal::Off);
                     });
   keys.complete_ = read && plain;
   if (!keys.complete_) {
-    keys.byValue_.clear();
-    keys.byFoldedText_.clear();
+    keys.giveUp();
   }
   return keys;
 }
 
-void TitleKeys::add(std::string_view uuid, std::int32_t id) {
+bool TitleKeys::readFrom(std::string_view database, std::string_view table) const {
+  return database == database_ && table == table_;
+}
+
+void TitleKeys::giveUp() {
+  complete_ = false;
+  byValue_.clear();
+  byFoldedText_.clear();
+  journalStart_ = mark();
+  journal_.clear();
+}
+
+void TitleKeys::add(std::string_view uuid, std::int32_t id, Journal journal) {
   const std::string_view stored = withoutTrailingBlanks(uuid);
   if (auto parsed = parseUuid(stored)) {
     const Letters letters = lettersOf(*parsed);
     auto [found, inserted] = byValue_.try_emplace(parsed->value);
     Entry& entry = found->second;
+    if (journal == Journal::On) {
+      journal_.push_back({parsed->value, !inserted, {entry, {}}});
+    }
     if (inserted) {
       entry.id = id;
       entry.letters = letters;
@@ -136,6 +156,9 @@ void TitleKeys::add(std::string_view uuid, std::int32_t id) {
   const bool inCapitals = folded == stored;
   auto [entry, inserted] = byFoldedText_.try_emplace(std::move(folded));
   TextEntry& text = entry->second;
+  if (journal == Journal::On) {
+    journal_.push_back({entry->first, !inserted, text});
+  }
   if (inserted) {
     text.id = id;
     text.letters = Letters::Capitals;
@@ -193,12 +216,48 @@ void TitleKeys::remember(std::string_view uuid, std::int32_t id) {
   if (!isPlainAscii(uuid)) {
     // It may equal a plain UUID under an accent-blind collation: from now on only the server can
     // tell, as for a table that holds such a value when the index is read.
-    complete_ = false;
-    byValue_.clear();
-    byFoldedText_.clear();
+    giveUp();
     return;
   }
-  add(uuid, id);
+  add(uuid, id, Journal::On);
+}
+
+void TitleKeys::forgetSince(Mark mark) {
+  if (!complete_) {
+    return;
+  }
+  if (mark < journalStart_) {
+    giveUp();  // what it takes to forget is gone: better no answers than wrong ones
+    return;
+  }
+  while (this->mark() > mark) {
+    undo(journal_.back());
+    journal_.pop_back();
+  }
+}
+
+void TitleKeys::settleBefore(Mark mark) {
+  while (!journal_.empty() && journalStart_ < mark) {
+    journal_.pop_front();
+    ++journalStart_;
+  }
+}
+
+void TitleKeys::undo(const Undo& undo) {
+  if (const Value* value = std::get_if<Value>(&undo.key)) {
+    if (undo.existed) {
+      byValue_[*value] = undo.before;
+    } else {
+      byValue_.erase(*value);
+    }
+    return;
+  }
+  const std::string& text = std::get<std::string>(undo.key);
+  if (undo.existed) {
+    byFoldedText_[text] = undo.before;
+  } else {
+    byFoldedText_.erase(text);
+  }
 }
 
 }  // namespace vt

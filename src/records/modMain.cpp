@@ -36,6 +36,7 @@ void ReleaseAll() {
   ABBook.reset();
   deliciousSQLLiteDB.reset();
   mysqlsocket.clear();
+  mysqlPortAsWritten.reset();
 }
 
 void ResetAll() {

@@ -31,6 +31,10 @@ inline std::string mysqlDBName;
 inline std::string mysqlTable;
 inline std::string mysqlHostName;
 inline std::int32_t mysqlPort = 0;
+// The settings file's port as written there when it is no whole decimal number from 0 to 65535
+// ("abc", "0x3306", "3306abc", "70000"): Export to DB refuses it, and a save leaves it in the
+// file, until the port field sets a port. Nothing while mysqlPort is the port.
+inline std::optional<std::string> mysqlPortAsWritten;
 inline std::string mysqlUser;
 inline std::string mysqlPass;
 // The eleven export flags; records/ExportFlags.h gives each its check box, settings key and

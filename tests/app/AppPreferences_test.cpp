@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <QGroupBox>
+#include <QLineEdit>
 #include <filesystem>
 #include <string>
 
@@ -211,6 +212,97 @@ TEST_F(PreferencesTest, AnEmptyFileIsAFirstRun) {
   EXPECT_EQ(plist(settingsFile()).root->count(), 19) << readFile(settingsFile());
 }
 
+// A port in the file that is no whole decimal number from 0 to 65535 is shown as the file holds
+// it, with no message while the window opens; Export to DB refuses it with one message, without
+// connecting anywhere; saving leaves it as written, until a port typed into the field replaces
+// it.
+TEST_F(PreferencesTest, APortThatIsNoPortNumberIsRefusedOnceByTheRunAndKeptAsWritten) {
+  const auto library = dir.write("Library.sqlite", "not read: the run ends before");
+  const auto settingsWithPort = [&](const std::string& portEntry) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+           "\t<key>mysqlDBName</key>\n\t<string>library</string>\n"
+           "\t<key>mysqlTable</key>\n\t<string>titles</string>\n"
+           "\t<key>mysqlHostName</key>\n\t<string>127.0.0.1</string>\n"
+           "\t<key>mysqlPort</key>\n\t" +
+           portEntry +
+           "\n"
+           "\t<key>mysqlUser</key>\n\t<string>librarian</string>\n"
+           "\t<key>deliciousLibraryFileName</key>\n\t<string>" +
+           library.string() + "</string>\n</dict>\n</plist>\n";
+  };
+  struct Case {
+    std::string entry;
+    std::string asWritten;
+  };
+  const Case cases[] = {
+      {"<integer>abc</integer>", "abc"},
+      {"<integer>0x3306</integer>", "0x3306"},
+      {"<integer>3306abc</integer>", "3306abc"},
+      {"<integer>70000</integer>", "70000"},
+      {"<integer>-1</integer>", "-1"},
+      {"<integer>3306.0</integer>", "3306.0"},
+      {"<integer> 3306</integer>", " 3306"},
+      {"<integer></integer>", ""},
+      {"<string>3306 (test)</string>", "3306 (test)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    modMain::ResetAll();
+    dialogs().shown.clear();
+    dialogs().messages.clear();
+    const std::string text = settingsWithPort(c.entry);
+    dir.write("home/.config/org.example.vellumtide.plist", text);
+    auto window = makeWindow();
+
+    openApplication(*window);
+    EXPECT_TRUE(dialogs().shown.empty()) << testing::PrintToString(dialogs().shown);
+    EXPECT_EQ(window->control<QLineEdit>("efPort").text().toStdString(), c.asWritten);
+
+    window->DoExport();
+    EXPECT_EQ(dialogs().shown,
+              std::vector<std::string>{"message: Connection failed: Port \"" + c.asWritten +
+                                       "\" is not a whole number from 0 to 65535.  Please check "
+                                       "MySQL options"});
+    EXPECT_NE(window->control<QGroupBox>("gbStatus").title(), "Status: Done.");
+
+    App::instance().SavePreferences();
+    EXPECT_NE(readFile(settingsFile()).find("\t<key>mysqlPort</key>\n\t" + c.entry + "\n"),
+              std::string::npos)
+        << readFile(settingsFile());
+    modMain::ResetAll();
+    modMain::preferencesFile = settingsFile();
+    App::instance().GetPreferences();
+    EXPECT_EQ(modMain::mysqlPortAsWritten, c.asWritten) << "read the same on the next start";
+  }
+
+  // A port typed into the field is the port from then on, and the next save stores it.
+  modMain::ResetAll();
+  dir.write("home/.config/org.example.vellumtide.plist",
+            settingsWithPort("<integer>abc</integer>"));
+  auto window = makeWindow();
+  openApplication(*window);
+  window->control<QLineEdit>("efPort").setText("3307");
+  EXPECT_EQ(modMain::mysqlPortAsWritten, std::nullopt);
+  EXPECT_EQ(modMain::mysqlPort, 3307);
+  App::instance().SavePreferences();
+  EXPECT_NE(readFile(settingsFile()).find("\t<key>mysqlPort</key>\n\t<integer>3307</integer>\n"),
+            std::string::npos);
+}
+
+// Whole decimal numbers from 0 to 65535 are ports, leading zeros and all.
+TEST_F(PreferencesTest, PortNumbersInTheFileAreReadAsTheyStand) {
+  for (const char* port : {"0", "3307", "00080", "65535"}) {
+    SCOPED_TRACE(port);
+    modMain::ResetAll();
+    dir.write("home/.config/org.example.vellumtide.plist",
+              std::string("<plist version=\"1.0\">\n<dict>\n\t<key>mysqlPort</key>\n\t<integer>") +
+                  port + "</integer>\n</dict>\n</plist>\n");
+    load();
+    EXPECT_EQ(modMain::mysqlPort, std::stoi(port));
+    EXPECT_EQ(modMain::mysqlPortAsWritten, std::nullopt);
+  }
+}
+
 TEST_F(PreferencesTest, PortAndPasswordSurviveASaveAndARestart) {
   load();
   const std::string password = "p\xC3\xA4ss wo'rd <&> \"x\"";
@@ -256,6 +348,37 @@ TEST_F(PreferencesTest, AFileGoneSinceStartUpIsWrittenAfreshWithTheLiveSettings)
   EXPECT_EQ(stored.root->GetString("mysqlHostName"), "db");
   EXPECT_EQ(stored.root->GetString("someoneElses"), "") << "a new, empty document";
   expectAllNineteenKeys(settingsFile());
+}
+
+// Settings kept in a folder under version control, linked into the preferences folder: every
+// save writes the file the link leads to, and the link stays.
+TEST_F(PreferencesTest, ASettingsFileThatIsASymbolicLinkIsSavedThroughIt) {
+  const auto target = dir / "home/dotfiles/vellumtide/settings.plist";
+  writeSettings(target, [](plistDict& root) { root.SetString("mysqlHostName", "db"); });
+  std::filesystem::create_directories(configHome());
+  std::filesystem::create_symlink("../dotfiles/vellumtide/settings.plist", settingsFile());
+  load();
+  EXPECT_EQ(modMain::mysqlHostName, "db");
+  auto window = makeWindow();
+
+  modMain::mysqlHostName = "saved";
+  window->DoSavePrefs();
+  EXPECT_EQ(plist(target).root->GetString("mysqlHostName"), "saved");
+  modMain::mysqlHostName = "closed";
+  window->show();
+  EXPECT_EQ(runEventLoop([&window] { window->close(); }), 0);
+
+  EXPECT_TRUE(std::filesystem::is_symlink(settingsFile()));
+  EXPECT_EQ(std::filesystem::read_symlink(settingsFile()), "../dotfiles/vellumtide/settings.plist");
+  EXPECT_EQ(plist(target).root->GetString("mysqlHostName"), "closed");
+  expectAllNineteenKeys(target);
+  EXPECT_EQ(permissionsOf(target),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.parent_path()),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "no temporary file stays beside it";
+  EXPECT_TRUE(dialogs().shown.empty());
 }
 
 TEST_F(PreferencesTest, CheckPrefsTellsWhetherTheFileExistsWithSomethingInIt) {

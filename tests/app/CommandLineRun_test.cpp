@@ -1,10 +1,13 @@
 // The real program as a subprocess: `vellumtide --cmd` without a display, with a user of its own
 // (HOME and XDG folders in a temporary folder), against the private MariaDB server.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,6 +24,7 @@
 #include "support/StoreBuilder.h"
 #include "support/TempDir.h"
 #include "support/TestMySql.h"
+#include "support/UnprivilegedUser.h"
 
 namespace {
 
@@ -95,6 +99,24 @@ class CommandLineRunTest : public testing::Test {
 
   // Runs the program without a display and without a chosen Qt platform, as a scheduled job.
   Outcome run(const QStringList& arguments) const {
+    return start(program(), arguments, jobEnvironment());
+  }
+
+  // The same, as a user whom file modes hold back.
+  Outcome runAs(const vt::test::UnprivilegedUser& user, const QStringList& arguments) const {
+    std::vector<std::string> words;
+    for (const QString& argument : arguments) {
+      words.push_back(argument.toStdString());
+    }
+    QStringList line;
+    for (const std::string& word : user.command(program().toStdString(), words)) {
+      line.append(QString::fromStdString(word));
+    }
+    const QString command = line.takeFirst();
+    return start(command, line, jobEnvironment());
+  }
+
+  QProcessEnvironment jobEnvironment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
       environment.remove(name);
@@ -103,8 +125,10 @@ class CommandLineRunTest : public testing::Test {
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
     environment.insert("XDG_DATA_HOME", QString::fromStdString((home / ".local/share").string()));
     environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((dir / "runtime").string()));
-    return run(arguments, environment);
+    return environment;
   }
+
+  static QString program() { return QString(VELLUMTIDE_BINARY_DIR) + "/bin/vellumtide"; }
 
   // Runs the program with nothing but what cron gives a job: HOME, PATH and LANG.
   Outcome runAsCron(const QStringList& arguments) const {
@@ -119,14 +143,15 @@ class CommandLineRunTest : public testing::Test {
         environment.insert(name, system.value(name));
       }
     }
-    return run(arguments, environment);
+    return start(program(), arguments, environment);
   }
 
-  Outcome run(const QStringList& arguments, const QProcessEnvironment& environment) const {
+  Outcome start(const QString& command, const QStringList& arguments,
+                const QProcessEnvironment& environment) const {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QString(VELLUMTIDE_BINARY_DIR) + "/bin/vellumtide", arguments);
+    process.start(command, arguments);
     Outcome outcome;
     if (!process.waitForStarted()) {
       ADD_FAILURE() << "cannot start " << process.program().toStdString() << ": "
@@ -354,8 +379,101 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableRunCase{"CutBeforeTheDictionary", vt::test::kCutBeforeTheDictionary, false},
         UnreadableRunCase{"ForeignText", vt::test::kForeignText, false},
         UnreadableRunCase{"NestedTooDeep", vt::test::kNestedTooDeep, false},
+        UnreadableRunCase{"CutAfterTheUserKey", vt::test::kCutAfterTheUserKey, false},
+        UnreadableRunCase{"CutInTheImageFolder", vt::test::kCutInTheImageFolder, false},
         UnreadableRunCase{"ForeignTextThatCannotBeMoved", vt::test::kForeignText, true}),
     [](const testing::TestParamInfo<UnreadableRunCase>& caseInfo) { return caseInfo.param.name; });
+
+// A settings file that is there but cannot be opened (a file its reader may not read, a pipe, a
+// folder) is named with the reason; the run ends with 1 without exporting or saving, and the
+// file is neither written nor moved.
+TEST_F(CommandLineRunTest, ASettingsFileThatCannotBeOpenedEndsWithOneAndIsLeftAsItIs) {
+  const vt::test::UnprivilegedUser user;
+  ASSERT_EQ(user.failure(), "");
+  const fs::path file = settingsFile();
+  fs::create_directories(file.parent_path());
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"no permission",
+       [&] {
+         writeSettings(writeStore(), "library");
+         fs::permissions(file, fs::perms::none);
+       },
+       "Permission denied"},
+      {"pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "not a regular file"},
+      {"folder", [&] { fs::create_directory(file); }, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    user.takeOver(dir.path());
+    const auto before = fs::symlink_status(file);
+    const std::string bytesBefore = fs::is_regular_file(before) ? readFile(file) : "";
+
+    const Outcome outcome = runAs(user, {"--cmd"});
+
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.standardError;
+    const std::string& err = outcome.standardError;
+    EXPECT_NE(err.find("Vellumtide: Error: The settings file " + file.string() +
+                       " cannot be opened (" + c.why +
+                       "). It is left as it is, and no settings will be saved over it. Nothing "
+                       "was exported.\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("Vellumtide: Starting Export..."), std::string::npos) << err;
+    EXPECT_EQ(err.find("Vellumtide: Done."), std::string::npos) << err;
+    const auto after = fs::symlink_status(file);
+    EXPECT_EQ(after.type(), before.type());
+    EXPECT_EQ(after.permissions(), before.permissions());
+    if (fs::is_regular_file(after)) {
+      EXPECT_EQ(readFile(file), bytesBefore);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
+              1)
+        << "not moved, nothing beside it";
+    fs::remove_all(file);
+  }
+}
+
+// A port in the settings file that is no port number ("0x3306" once reached port 3306) is
+// refused once, by the run's connection step; the run ends with 1, and the settings saved on
+// closing keep the port as written.
+TEST_F(CommandLineRunTest, APortThatIsNoPortNumberIsRefusedOnceAndKeptAsWritten) {
+  writeSettings(writeStore(), "library");
+  {
+    // Every other setting the run needs, with or without a test server.
+    plist settings(settingsFile());
+    settings.root->SetString("mysqlHostName", "127.0.0.1");
+    settings.root->SetString("mysqlUser", "librarian");
+    settings.Save();
+  }
+  std::string text = readFile(settingsFile());
+  const std::string key = "\t<key>mysqlPort</key>\n\t<integer>";
+  const std::size_t at = text.find(key);
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::size_t value = at + key.size();
+  text.replace(value, text.find('<', value) - value, "0x3306");
+  dir.write("home/.config/" + settingsFile().filename().string(), text);
+
+  const Outcome outcome = run({"--cmd"});
+
+  EXPECT_EQ(outcome.exitCode, 1) << outcome.standardError;
+  const std::string message =
+      "Connection failed: Port \"0x3306\" is not a whole number from 0 to 65535.  Please check "
+      "MySQL options\n";
+  const std::string& err = outcome.standardError;
+  const std::size_t said = err.find(message);
+  ASSERT_NE(said, std::string::npos) << err;
+  EXPECT_EQ(err.find(message, said + 1), std::string::npos) << "said once\n" << err;
+  EXPECT_EQ(err.find("Not a valid port number"), std::string::npos) << err;
+  EXPECT_NE(err.find("Vellumtide: Done.\n"), std::string::npos) << err;
+  EXPECT_NE(readFile(settingsFile()).find(key + "0x3306</integer>\n"), std::string::npos)
+      << readFile(settingsFile());
+}
 
 TEST_F(CommandLineRunTest, AMissingDatabaseIsNotCreatedWithoutAnAnswer) {
   VT_REQUIRE_MYSQL();

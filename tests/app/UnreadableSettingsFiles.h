@@ -5,7 +5,8 @@
 namespace vt::test {
 
 // Settings files that the program cannot read: each exists and holds bytes, but has no line
-// that opens the root dictionary or nests deeper than the reader follows.
+// that opens the root dictionary, ends before the root dictionary closes, or nests deeper than
+// the reader follows.
 
 // plistlib.dumps({'a': 1}, fmt=plistlib.FMT_BINARY): a binary property list.
 inline const std::string kBinaryPropertyList(
@@ -32,5 +33,32 @@ inline const std::string kNestedTooDeep = [] {
 
 // Another program's settings.
 inline const std::string kForeignText = "[client]\nuser=librarian\npassword=s3cret\n";
+
+// The opening of a settings file that turns four media types off and shelves and covers on;
+// cut short, it must not be read as if it held all the settings there are.
+inline const std::string kSettingsOpening =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple Computer//DTD PLIST 1.0//EN\" "
+    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n"
+    "<dict>\n"
+    "\t<key>blExportGames</key>\n\t<false/>\n"
+    "\t<key>blExportSoftware</key>\n\t<false/>\n"
+    "\t<key>blExportGadgets</key>\n\t<false/>\n"
+    "\t<key>blExportTools</key>\n\t<false/>\n"
+    "\t<key>blExportShelves</key>\n\t<true/>\n"
+    "\t<key>blExportImages</key>\n\t<true/>\n"
+    "\t<key>mysqlDBName</key>\n\t<string>deliciouslibrary</string>\n"
+    "\t<key>mysqlTable</key>\n\t<string>titles</string>\n"
+    "\t<key>mysqlHostName</key>\n\t<string>localhost</string>\n"
+    "\t<key>mysqlUser</key>\n";
+
+// Cut after the user's key, and in the middle of the image folder's value (no "</dict>", no
+// "</plist>").
+inline const std::string kCutAfterTheUserKey = kSettingsOpening;
+inline const std::string kCutInTheImageFolder = kSettingsOpening +
+                                                "\t<string>librarian</string>\n"
+                                                "\t<key>ImageExportDirName</key>\n"
+                                                "\t<string>/home/librarian/Pict";
 
 }  // namespace vt::test

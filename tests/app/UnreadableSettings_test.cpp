@@ -1,6 +1,8 @@
-// A settings file the program cannot read is moved aside, never written over; the window starts
-// with the first-run settings and the program says what it did with the file.
+// A settings file the program cannot read is moved aside, never written over; one it cannot open
+// is left where it is, never written either. The window starts with the first-run settings and
+// the program says what it did with the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -8,6 +10,7 @@
 #include <QLineEdit>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "plist/plist.h"
 #include "records/modMain.h"
 #include "support/LockedFolder.h"
+#include "support/UnprivilegedUser.h"
 
 namespace {
 
@@ -39,8 +43,8 @@ void PrintTo(const UnreadableCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class UnreadableSettingsTest : public vt::test::AppTest,
-                               public testing::WithParamInterface<UnreadableCase> {
+// The window of a user whose settings file cannot be used, and what the test looks at.
+class SettingsFileTest : public vt::test::AppTest {
  protected:
   std::string fieldText(const char* name) const {
     return window->control<QLineEdit>(name).text().toStdString();
@@ -73,6 +77,9 @@ class UnreadableSettingsTest : public vt::test::AppTest,
 
   std::unique_ptr<Window1> window = makeWindow();
 };
+
+class UnreadableSettingsTest : public SettingsFileTest,
+                               public testing::WithParamInterface<UnreadableCase> {};
 
 TEST_P(UnreadableSettingsTest, IsMovedAsideAndTheWindowStartsWithFirstRunSettings) {
   const UnreadableCase& c = GetParam();
@@ -120,16 +127,18 @@ TEST_P(UnreadableSettingsTest, IsMovedAsideAndTheWindowStartsWithFirstRunSetting
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UnreadableSettingsTest,
-    testing::Values(UnreadableCase{"BinaryPropertyList", kBinaryPropertyList, {}, ".bak"},
-                    UnreadableCase{"CutBeforeTheDictionary", kCutBeforeTheDictionary, {}, ".bak"},
-                    UnreadableCase{"OnlyLineBreaks", "\n\n\n", {}, ".bak"},
-                    UnreadableCase{"NestedTooDeep", vt::test::kNestedTooDeep, {}, ".bak"},
-                    UnreadableCase{
-                        "ForeignTextWithABackup", kForeignText, {{".bak", "older"}}, ".bak.2"},
-                    UnreadableCase{"ForeignTextWithBackupsOneTwoAndFour",
-                                   kForeignText,
-                                   {{".bak", "older"}, {".bak.2", "old"}, {".bak.4", "far"}},
-                                   ".bak.3"}),
+    testing::Values(
+        UnreadableCase{"BinaryPropertyList", kBinaryPropertyList, {}, ".bak"},
+        UnreadableCase{"CutBeforeTheDictionary", kCutBeforeTheDictionary, {}, ".bak"},
+        UnreadableCase{"OnlyLineBreaks", "\n\n\n", {}, ".bak"},
+        UnreadableCase{"NestedTooDeep", vt::test::kNestedTooDeep, {}, ".bak"},
+        UnreadableCase{"CutAfterTheUserKey", vt::test::kCutAfterTheUserKey, {}, ".bak"},
+        UnreadableCase{"CutInTheImageFolder", vt::test::kCutInTheImageFolder, {}, ".bak"},
+        UnreadableCase{"ForeignTextWithABackup", kForeignText, {{".bak", "older"}}, ".bak.2"},
+        UnreadableCase{"ForeignTextWithBackupsOneTwoAndFour",
+                       kForeignText,
+                       {{".bak", "older"}, {".bak.2", "old"}, {".bak.4", "far"}},
+                       ".bak.3"}),
     [](const testing::TestParamInfo<UnreadableCase>& caseInfo) { return caseInfo.param.name; });
 
 // When the file cannot be moved aside it is still never written: not by the first run, not by
@@ -168,5 +177,90 @@ TEST_F(UnreadableSettingsTest, ThatCannotBeMovedIsLeftAsItIsAndNeverSavedOver) {
   EXPECT_EQ(readFile(file), kBinaryPropertyList);
   EXPECT_EQ(filesInTheSettingsFolder(), std::vector<std::string>{file.filename().string()});
 }
+
+// ---- a settings file that is there but cannot be opened ----
+
+// The file is neither read nor written, nor moved: its owner has to let the program open it (or
+// put a file in place of a pipe or a folder), and then it reads as it stands. Until then the
+// window starts with the first-run settings, and every save says why it does not save.
+struct UnopenableCase {
+  const char* name;
+  void (*make)(const fs::path& file);
+  const char* why;
+};
+
+void PrintTo(const UnopenableCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// Settings that a first run would never write.
+const std::string kSomeonesSettings =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+    "\t<key>mysqlHostName</key>\n\t<string>db.example.org</string>\n"
+    "\t<key>mysqlUser</key>\n\t<string>librarian</string>\n</dict>\n</plist>\n";
+
+class UnopenableSettingsTest : public SettingsFileTest,
+                               public testing::WithParamInterface<UnopenableCase> {
+ protected:
+  // What stands at the settings file's name: its kind, its permissions and its bytes.
+  std::string whatStandsThere() const {
+    const fs::path file = settingsFile();
+    const fs::file_status status = fs::symlink_status(file);
+    return std::to_string(static_cast<int>(status.type())) + " " +
+           std::to_string(static_cast<unsigned>(status.permissions())) + " " +
+           (fs::is_regular_file(status) ? readFile(file) : std::string());
+  }
+};
+
+TEST_P(UnopenableSettingsTest, IsSaidOnceAndNeverWrittenOrMoved) {
+  const UnopenableCase& c = GetParam();
+  const vt::test::UnprivilegedUser user;
+  ASSERT_EQ(user.failure(), "");
+  fs::create_directories(configHome());
+  c.make(settingsFile());
+  user.takeOver(dir.path());
+  const std::string before = whatStandsThere();
+  const std::string file = settingsFile().string();
+  {
+    vt::test::ActingAs unprivileged(user);
+    ASSERT_TRUE(unprivileged.holds()) << unprivileged.failure();
+
+    openApplication(*window);
+
+    EXPECT_EQ(dialogs().messages,
+              std::vector<std::string>{"The settings file " + file + " cannot be opened (" + c.why +
+                                       "). It is left as it is, and no settings will be saved "
+                                       "over it. The window starts with the first-run settings."});
+    expectFirstRunSettingsInTheWindow();
+
+    window->control<QAction>("tbSave").trigger();
+    EXPECT_EQ(dialogs().messages.back(), "The settings file " + file + " cannot be opened (" +
+                                             c.why +
+                                             ") and is left as it is; the settings were not "
+                                             "saved.");
+    EXPECT_EQ(window->control<QGroupBox>("gbStatus").title(), "Status: Ready");
+    window->show();
+    EXPECT_EQ(runEventLoop([this] { window->close(); }), 0);
+  }
+  EXPECT_EQ(dialogs().messages.size(), 2u) << "nothing said on closing";
+  EXPECT_EQ(whatStandsThere(), before);
+  EXPECT_EQ(filesInTheSettingsFolder(), std::vector<std::string>{settingsFile().filename()});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnopenableSettingsTest,
+    testing::Values(
+        UnopenableCase{"NoPermission",
+                       [](const fs::path& file) {
+                         std::ofstream(file, std::ios::binary) << kSomeonesSettings;
+                         fs::permissions(file, fs::perms::none);
+                       },
+                       "Permission denied"},
+        UnopenableCase{"Pipe",
+                       [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+                       "not a regular file"},
+        UnopenableCase{"Folder", [](const fs::path& file) { fs::create_directory(file); },
+                       "not a regular file"}),
+    [](const testing::TestParamInfo<UnopenableCase>& caseInfo) { return caseInfo.param.name; });
 
 }  // namespace

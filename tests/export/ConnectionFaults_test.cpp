@@ -1,8 +1,10 @@
 // The connection to MySQL failing in the middle of Export to DB: a phase whose commit the server
-// never confirms is reported as not stored and ends the run, and a server that stops answering
-// ends the statement with an error instead of a hang.
+// never confirms is reported as not stored, or as not known to be stored when the connection
+// broke after the COMMIT went out, and ends the run; a server that stops answering ends the
+// statement with an error instead of a hang. A run ended so leaves the status line ready.
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
 #include <chrono>
 
 #include "export/ExportLock.h"
@@ -55,26 +57,33 @@ const Strings kBooksPhase = {"Status: Processing Books...", "Status: Processing 
                              "Status: Processing Book... 3", "Status: Processing Book... 4"};
 const Strings kMusicPhase = {"Status: Processing Music...", "Status: Processing Music... 2"};
 
+// What the message says of a phase whose COMMIT went out and got no answer.
+std::string notKnownWhetherStored(const std::string& what) {
+  return "It is not known whether the " + what +
+         " were stored: Lost connection to server during query. Running the export again"
+         " updates the rows it finds.";
+}
+
 TEST_F(ConnectionFaultsTest, ACommitCutOffByTheNetworkEndsTheRunAndStoresNothingOfThePhase) {
   VT_REQUIRE_MYSQL();
   useStore();
   struct Case {
     const char* cutAtPhase;  // its announcement
-    const char* message;
+    std::string message;
     Strings statuses;
     Strings stored;  // borrowers, loans, shelves, shelf entries, titles
   };
   const Case cases[] = {
       {"Status: Processing borrowers and loans...",
-       "The borrowers and loans were not stored: Lost connection to server during query",
+       notKnownWhetherStored("borrowers and loans"),
        kLoansPhase,
        {"0", "0", "0", "0", "0"}},
       {"Status: Processing shelves...",
-       "The shelves were not stored: Lost connection to server during query",
+       notKnownWhetherStored("shelves"),
        joined({kLoansPhase, {"Status: Borrower and loan processing complete!"}, kShelvesPhase}),
        {"1", "1", "0", "0", "0"}},
       {"Status: Processing Books...",
-       "The Book titles were not stored: Lost connection to server during query",
+       notKnownWhetherStored("Book titles"),
        joined({kLoansPhase,
                {"Status: Borrower and loan processing complete!"},
                kShelvesPhase,
@@ -82,7 +91,7 @@ TEST_F(ConnectionFaultsTest, ACommitCutOffByTheNetworkEndsTheRunAndStoresNothing
                kBooksPhase}),
        {"1", "1", "1", "1", "0"}},
       {"Status: Processing Music...",
-       "The Music titles were not stored: Lost connection to server during query",
+       notKnownWhetherStored("Music titles"),
        joined({kLoansPhase,
                {"Status: Borrower and loan processing complete!"},
                kShelvesPhase,
@@ -107,12 +116,33 @@ TEST_F(ConnectionFaultsTest, ACommitCutOffByTheNetworkEndsTheRunAndStoresNothing
     window->DoExport();
 
     EXPECT_EQ(proxy->commitsCut(), cutsBefore + 1);
-    EXPECT_EQ(dialogs->shown, Strings{std::string("message: ") + c.message});
-    EXPECT_EQ(statuses, c.statuses) << "no closing status for the phase, no final status";
+    EXPECT_EQ(dialogs->shown, Strings{"message: " + c.message});
+    EXPECT_EQ(statuses, joined({c.statuses, {"Status: Ready"}}))
+        << "no closing status for the phase, no final status";
+    EXPECT_EQ(window->control<QProgressBar>("pBar").value(), 0);
+    EXPECT_FALSE(window->lastExportSucceeded());
     EXPECT_FALSE(window->runInProgress());
     expectExportLockFreed(db);
     EXPECT_EQ(stored(), c.stored);
   }
+}
+
+// The server committed; only its answer was lost. The message must not say the rows are lost.
+TEST_F(ConnectionFaultsTest, ACommitWhoseAnswerNeverCameIsReportedAsNotKnownToBeStored) {
+  VT_REQUIRE_MYSQL();
+  useStore();
+  onStatus = [&](const std::string& status) {
+    if (status == "Status: Processing Books...") {
+      proxy->cutAtNextCommit(TcpProxy::Cut::BeforeTheAnswer);
+    }
+  };
+
+  window->DoExport();
+
+  EXPECT_EQ(dialogs->shown, Strings{"message: " + notKnownWhetherStored("Book titles")});
+  EXPECT_EQ(stored(), (Strings{"1", "1", "1", "1", "3"})) << "the books are in the database";
+  EXPECT_EQ(statuses.back(), "Status: Ready");
+  EXPECT_FALSE(window->lastExportSucceeded()) << "a command-line run ends with 1";
 }
 
 TEST_F(ConnectionFaultsTest, AConnectionClosedByTheServerWhileAQuestionIsOpenLosesThePhase) {
@@ -169,7 +199,8 @@ TEST_F(ConnectionFaultsTest, AConnectionClosedByTheServerWhileAQuestionIsOpenLos
     EXPECT_EQ(dialogs->questions.size(), c.questions);
     ASSERT_EQ(dialogs->messages.size(), 1u) << "the one message of the lost phase";
     EXPECT_EQ(dialogs->messages[0], c.message);
-    EXPECT_EQ(statuses, c.statuses) << "no closing status for the phase, no final status";
+    EXPECT_EQ(statuses, joined({c.statuses, {"Status: Ready"}}))
+        << "no closing status for the phase, no final status";
     EXPECT_EQ(stored(), (Strings{"1", "1", "1", "1", "0"}))
         << "the phases before it were committed; the first book is gone with the phase";
   }
@@ -221,7 +252,8 @@ TEST_F(ConnectionFaultsTest, AServerThatStopsAnsweringFailsTheStatementInsteadOf
     proxy->resume();
     EXPECT_EQ(dialogs->questions, c.questions);
     EXPECT_EQ(dialogs->messages, Strings{c.message});
-    EXPECT_EQ(statuses, c.statuses) << "no closing status for the phase, no final status";
+    EXPECT_EQ(statuses, joined({c.statuses, {"Status: Ready"}}))
+        << "no closing status for the phase, no final status";
     EXPECT_EQ(count("titles"), "0");
   }
 }

@@ -173,7 +173,7 @@ TEST_F(ConnectToDBTest, AMissingDatabaseAnsweredNoEndsTheRunWithItsMessage) {
             "0");
 }
 
-TEST_F(ConnectToDBTest, AMissingTitlesTableIsCreatedAloneOrTheRunEnds) {
+TEST_F(ConnectToDBTest, AMissingTitlesTableIsCreatedWithTheMissingSideTablesOrTheRunEnds) {
   VT_REQUIRE_MYSQL();
   useServer(db.name());
   dialogs->answers = {false};
@@ -184,16 +184,21 @@ TEST_F(ConnectToDBTest, AMissingTitlesTableIsCreatedAloneOrTheRunEnds) {
   EXPECT_TRUE(statuses.empty());
   EXPECT_TRUE(tables().empty());
 
+  // An empty database, as an administrator makes it: the whole schema in one run.
   dialogs->answers = {true};
   EXPECT_TRUE(window->ConnectToDB());
-  EXPECT_EQ(statuses, Strings{"Status: Titles table created OK."});
-  EXPECT_EQ(tables(), Strings{"titles"}) << "the side tables wait for the next run";
+  Strings expected = {"Status: Titles table created OK."};
+  expected.insert(expected.end(), kSideTableStatuses.begin(), kSideTableStatuses.end());
+  EXPECT_EQ(statuses, expected);
+  EXPECT_EQ(tables().size(), 5u);
 
+  // Beside side tables of its own, only the missing ones are made.
+  db.exec("DROP TABLE `titles`, `loans`");
   statuses.clear();
-  dialogs->shown.clear();
+  dialogs->answers = {true};
   EXPECT_TRUE(window->ConnectToDB());
-  EXPECT_EQ(statuses, kSideTableStatuses);
-  EXPECT_TRUE(dialogs->shown.empty());
+  EXPECT_EQ(statuses,
+            (Strings{"Status: Titles table created OK.", "Status: Loans table created OK."}));
   EXPECT_EQ(tables().size(), 5u);
 }
 
@@ -201,15 +206,18 @@ TEST_F(ConnectToDBTest, AnOldTitlesTableIsUpgradedWhenTheAnswerIsYes) {
   VT_REQUIRE_MYSQL();
   useServer(db.name());
   db.exec(kOldTitlesTable);
+  createTables("", {"shelves", "shelftitles"});
   dialogs->answers = {true};
   EXPECT_TRUE(window->ConnectToDB());
   EXPECT_EQ(dialogs->shown, Strings{"question: Your database needs to be upgraded to support the "
                                     "new version. OK to proceed?"});
-  EXPECT_EQ(statuses, Strings{"Status: Titles table altered OK."});
+  EXPECT_EQ(statuses,
+            (Strings{"Status: Titles table altered OK.", "Status: Borrowers table created OK.",
+                     "Status: Loans table created OK."}));
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" +
                       db.name() + "' AND TABLE_NAME = 'titles'"),
             "37");
-  EXPECT_EQ(tables(), Strings{"titles"}) << "the side tables are not looked at in this run";
+  EXPECT_EQ(tables().size(), 5u) << "the missing side tables are made in the same run";
 }
 
 TEST_F(ConnectToDBTest, AnUpgradeDeclinedGoesOnWithTheTableUnchanged) {
@@ -309,13 +317,15 @@ TEST_F(ConnectToDBTest, ATitlesTableWithPatternCharactersIsFoundByTheNextRun) {
     EXPECT_EQ(dialogs->shown, Strings{"question: The specified table does not exist. Do you want "
                                       "to try to create it?"})
         << name;
-    EXPECT_EQ(statuses, Strings{"Status: Titles table created OK."}) << name;
+    Strings created = {"Status: Titles table created OK."};
+    created.insert(created.end(), kSideTableStatuses.begin(), kSideTableStatuses.end());
+    EXPECT_EQ(statuses, created) << name;
 
     statuses.clear();
     dialogs->shown.clear();
     EXPECT_TRUE(window->ConnectToDB()) << name;
     EXPECT_TRUE(dialogs->shown.empty()) << name << ": the table is found again";
-    EXPECT_EQ(statuses, kSideTableStatuses) << name;
+    EXPECT_TRUE(statuses.empty()) << name;
     const auto present = fresh.rows("SHOW TABLES");
     EXPECT_EQ(
         std::set<std::string>(present.begin(), present.end()),

@@ -97,6 +97,16 @@ TEST_F(DoExportRefusalTest, APortOutsideTheRangeIsRefusedWithoutContactingAnySer
   }
 }
 
+// The statuses of a run into an empty database, the titles table created with the question's
+// Yes: the five tables made, then the run's own.
+Strings withSchemaStatuses(const Strings& runStatuses) {
+  Strings all = {"Status: Titles table created OK.", "Status: Shelves table created OK.",
+                 "Status: Shelftitles table created OK.", "Status: Borrowers table created OK.",
+                 "Status: Loans table created OK."};
+  all.insert(all.end(), runStatuses.begin(), runStatuses.end());
+  return all;
+}
+
 TEST_F(DoExportTest, AFailedConnectionStepEndsTheRunWithoutAFinalStatus) {
   VT_REQUIRE_MYSQL();
   modMain::mysqlPass = "wrong";
@@ -115,7 +125,7 @@ TEST_F(DoExportTest, WithNothingChosenTheRunGoesStraightToDoneAndTakesTheCheckBo
   modMain::blExportShelves = modMain::blExportLoans = true;
   window->totalItems = 7;
   window->DoExport();
-  EXPECT_EQ(statuses, (Strings{"Status: Titles table created OK.", "Status: Done."}));
+  EXPECT_EQ(statuses, withSchemaStatuses({"Status: Done."}));
   EXPECT_FALSE(modMain::blExportShelves) << "cbShelves replaces the setting after connecting";
   EXPECT_FALSE(modMain::blExportLoans);
   EXPECT_EQ(window->totalItems, 0);
@@ -139,7 +149,7 @@ TEST_F(DoExportTest, ASecondRunCannotStartWhileOneIsInProgress) {
   });
   window->DoExport();
   ASSERT_TRUE(nestedRan);
-  EXPECT_EQ(statuses, (Strings{"Status: Titles table created OK.", "Status: Done."}))
+  EXPECT_EQ(statuses, withSchemaStatuses({"Status: Done."}))
       << "the nested call showed nothing and asked nothing";
   EXPECT_EQ(dialogs->questions.size(), 1u);
   EXPECT_FALSE(window->runInProgress());
@@ -171,8 +181,8 @@ TEST_F(DoExportTest, ClosingTheWindowEndsTheRunAtTheNextRowThenCloses) {
 
   EXPECT_TRUE(closeRefused) << "the window stays open while the run ends";
   EXPECT_EQ(statuses,
-            (Strings{"Status: Titles table created OK.", "Status: Processing Books...",
-                     "Status: Processing Book... 2", "Status: Book processing complete!"}))
+            withSchemaStatuses({"Status: Processing Books...", "Status: Processing Book... 2",
+                                "Status: Book processing complete!"}))
       << "the row in progress is finished and committed; no further phase, no final status";
   EXPECT_EQ(db.rows("SELECT Title FROM titles"), Strings{"A"});
   EXPECT_FALSE(window->runInProgress());

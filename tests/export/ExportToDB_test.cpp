@@ -212,6 +212,26 @@ TEST_F(ExportToDBTest, AFirstRunCreatesTheDatabaseAndEveryTableThenRunsEveryPhas
   EXPECT_EQ(window->control<QProgressBar>("pBar").value(), 100);
 }
 
+// The usual first run on a hosted server: an administrator made the database, empty.
+TEST_F(ExportToDBTest, AFirstRunIntoAnEmptyDatabaseMakesEveryTableThenRunsEveryPhase) {
+  VT_REQUIRE_MYSQL();
+  useLibrary(buildStore());
+  useServer(db.name());
+  dialogs->answers = {true};
+  window->DoExport();
+
+  EXPECT_EQ(dialogs->shown, Strings{"question: The specified table does not exist. Do you want to "
+                                    "try to create it?"});
+  Strings expected = {"Status: Titles table created OK.", "Status: Shelves table created OK.",
+                      "Status: Shelftitles table created OK.",
+                      "Status: Borrowers table created OK.", "Status: Loans table created OK."};
+  expected.insert(expected.end(), kPhaseStatuses.begin(), kPhaseStatuses.end());
+  EXPECT_EQ(statuses, expected);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM shelftitles"), "2");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM borrowers"), "3");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM loans"), "2");
+}
+
 TEST_F(ExportToDBTest, EachPhaseListsWhatItStored) {
   VT_REQUIRE_MYSQL();
   exportIntoANewDatabase();

@@ -1,13 +1,22 @@
-// Make Script as a run: its refusals, the save dialog, the script file and the schema section.
+// Make Script as a run: its refusals, the save dialog, the script file (put in place only by a
+// run that ends well) and the schema section.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QGroupBox>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "export/RunGuard.h"
 #include "export/ScriptRunFixture.h"
 #include "export/ScriptStatements.h"
+#include "platform/FileDescriptor.h"
 #include "records/modMain.h"
+#include "support/SmallDisk.h"
+#include "support/StoreBuilder.h"
 
 namespace vt::test {
 namespace {
@@ -145,20 +154,46 @@ TEST_F(ScriptRunTest, ACancelledDialogEndsTheRunSilently) {
   EXPECT_EQ(files, 1) << "only the library file: no script was made";
 }
 
+// A file that cannot be created, and a folder, a pipe or a device at the chosen name (which the
+// script would replace by a regular file, or never fill): the run says so before anything is
+// written, and leaves what stands there as it is.
 TEST_F(ScriptRunTest, AFileThatCannotBeCreatedIsReportedBeforeAnythingIsWritten) {
-  const auto unreachable = dir / "no such folder" / "out.sql";
-  dialogs->files.push_back(unreachable);
-  modMain::blExportBooks = true;  // no phase may run
+  const auto fifo = dir / "pipe.sql";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A reader that never blocks a writer: a run that wrote into the pipe would not hang.
+  const FileDescriptor reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(reader.valid());
+  struct Case {
+    std::filesystem::path chosen;
+    const char* why;
+  };
+  const Case cases[] = {
+      {dir / "no such folder" / "out.sql", "No such file or directory"},
+      {dir.path(), "Is a directory"},
+      {fifo, "it is not a regular file"},
+      {"/dev/full", "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen.string());
+    const auto before = everythingBelow(dir.path());
+    dialogs->messages.clear();
+    dialogs->files = {c.chosen};
+    modMain::blExportBooks = true;  // no phase may run
 
-  window->DoMakeScript();
+    window->DoMakeScript();
 
-  EXPECT_EQ(dialogs->messages,
-            std::vector<std::string>{"Could not create the script file " + unreachable.string() +
-                                     ": No such file or directory"});
-  EXPECT_TRUE(statuses.empty()) << "no phase started and no final caption";
-  EXPECT_EQ(window->exportText, nullptr);
-  EXPECT_TRUE(window->scriptsql.empty());
-  EXPECT_FALSE(window->runInProgress());
+    EXPECT_EQ(dialogs->messages, std::vector<std::string>{"Could not create the script file " +
+                                                          c.chosen.string() + ": " + c.why});
+    EXPECT_TRUE(statuses.empty()) << "no phase started and no final caption";
+    EXPECT_EQ(window->exportText, nullptr);
+    EXPECT_TRUE(window->scriptsql.empty());
+    EXPECT_EQ(everythingBelow(dir.path()), before);
+    EXPECT_FALSE(window->runInProgress());
+  }
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  char byte = 0;
+  EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "nothing was written into the pipe";
 }
 
 TEST_F(ScriptRunTest, TheLibraryFileItselfIsNeverReplacedByTheScript) {
@@ -175,18 +210,169 @@ TEST_F(ScriptRunTest, TheLibraryFileItselfIsNeverReplacedByTheScript) {
   EXPECT_TRUE(statuses.empty());
 }
 
-TEST_F(ScriptRunTest, AFailedWriteIsReportedAndNotTakenForSuccess) {
-  ASSERT_TRUE(std::filesystem::exists("/dev/full")) << "the full device stands in for a full disk";
-  dialogs->files.push_back(std::filesystem::path("/dev/full"));
+// Chosen through a symbolic link, the script is written where the link leads, as a file opened
+// at that name would be; the link stays.
+TEST_F(ScriptRunTest, AScriptChosenThroughASymbolicLinkIsWrittenAtItsTarget) {
+  std::filesystem::create_directories(dir / "scripts");
+  const auto target = dir.write("scripts/library.sql", "an earlier script\n");
+  std::filesystem::create_symlink("scripts/library.sql", scriptFile());
+  dialogs->files.push_back(scriptFile());
 
   window->DoMakeScript();
 
-  EXPECT_EQ(dialogs->messages,
-            std::vector<std::string>{
-                "Could not write the script file /dev/full: No space left on device"});
-  EXPECT_TRUE(statuses.empty()) << "no final caption";
-  EXPECT_EQ(window->exportText, nullptr);
-  EXPECT_FALSE(window->runInProgress());
+  EXPECT_TRUE(dialogs->messages.empty()) << testing::PrintToString(dialogs->messages);
+  EXPECT_TRUE(std::filesystem::is_symlink(scriptFile()));
+  EXPECT_EQ(readFile(target), joinedLines(script::schemaLines("library", "titles")));
+  EXPECT_EQ(everythingBelow(dir / "scripts").size(), 1u) << "no temporary file stays";
+}
+
+// A run that does not end well (an error, a full disk, the window closed) leaves no partial
+// script: an earlier file at the chosen name keeps its bytes, nothing else appears beside it,
+// and the message, where there is one, says that no script was written.
+class UnfinishedScriptTest : public ScriptRunFixture {
+ protected:
+  UnfinishedScriptTest() : ScriptRunFixture("scripts/Vellumtide.sql") {}
+
+  void SetUp() override {
+    ScriptRunFixture::SetUp();
+    std::filesystem::create_directories(scriptFile().parent_path());
+  }
+
+  // What the run said: the message of the error that ended it, or its message boxes.
+  std::vector<std::string> runAndListWhatWasSaid() {
+    dialogs->files.push_back(scriptFile());
+    try {
+      window->DoMakeScript();
+    } catch (const std::exception& error) {
+      return {error.what()};
+    }
+    return dialogs->messages;
+  }
+
+  // After the run: the earlier file as it was and alone in its folder, the script closed, the
+  // run over without a "Done" status.
+  void expectTheEarlierFileAlone() {
+    EXPECT_EQ(readFile(scriptFile()), kEarlier);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scriptFile().parent_path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"Vellumtide.sql"}) << "no temporary file stays";
+    EXPECT_EQ(window->exportText, nullptr);
+    EXPECT_FALSE(window->runInProgress());
+    for (const std::string& status : statuses) {
+      EXPECT_FALSE(status.starts_with("Status: Done")) << status;
+    }
+  }
+
+  const std::string kEarlier = "-- an earlier script\n";
+};
+
+TEST_F(UnfinishedScriptTest, LeavesNoScriptAndKeepsTheEarlierFile) {
+  const auto endsSayingNoScriptWasWritten = [](const std::string& named) {
+    return std::function<bool(const std::string&)>([named](const std::string& message) {
+      return message.find(named) != std::string::npos &&
+             message.ends_with(". No script was written.");
+    });
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    // Whether the one thing the run said (an error's message or a message box) is right; none
+    // when it says nothing.
+    std::function<bool(const std::string&)> message;
+  };
+  const std::vector<Case> cases = {
+      {"store page that cannot be read",
+       [&] {
+         StoreBuilder store;
+         for (int i = 0; i < 400; ++i) {
+           store.addTitle({.type = "Book", .title = "Title " + std::to_string(i)});
+         }
+         const auto file = store.write(dir / "Damaged.sqlite");
+         const auto pages = pagesOf(file, "ZABSTRACTAMAZONATTRIBUTESHOLDER");
+         damagePage(file, pages.leaves.at(pages.leaves.size() / 2));
+         useLibrary(file);
+         modMain::blExportBooks = true;
+       },
+       endsSayingNoScriptWasWritten("malformed")},
+      {"title whose UUID cannot be a file name",
+       [&] {
+         StoreBuilder store;
+         store.addTitle({.type = "Book", .title = "Fine", .uuid = "T-FINE"});
+         store.addTitle(
+             {.type = "Book", .title = "Escaping", .uuid = "../escaped", .cover = "bytes"});
+         useLibrary(store.write(dir / "Escaping.sqlite"));
+         std::filesystem::create_directories(dir / "covers");
+         modMain::ImageExportDir = dir / "covers";
+         modMain::blExportBooks = modMain::blExportImages = true;
+       },
+       endsSayingNoScriptWasWritten("../escaped")},
+      {"window closed during the run",
+       [&] {
+         StoreBuilder store;
+         store.addTitle({.type = "Book", .title = "One"});
+         store.addTitle({.type = "Book", .title = "Two"});
+         useLibrary(store.write(dir / "Closed.sqlite"));
+         modMain::blExportBooks = true;
+         QObject::connect(window.get(), &Window1::statusShown, [this](const QString& text) {
+           if (text == "Status: Processing Books... 2") {
+             window->close();  // held back until the run has ended
+           }
+         });
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("scripts/Vellumtide.sql", kEarlier);
+    dialogs->messages.clear();
+    statuses.clear();
+    c.prepare();
+
+    const std::vector<std::string> said = runAndListWhatWasSaid();
+
+    if (c.message) {
+      ASSERT_EQ(said.size(), 1u) << testing::PrintToString(said);
+      EXPECT_TRUE(c.message(said[0])) << said[0];
+    } else {
+      EXPECT_TRUE(said.empty()) << testing::PrintToString(said);
+    }
+    expectTheEarlierFileAlone();
+  }
+}
+
+TEST_F(UnfinishedScriptTest, AFullDiskLeavesNoScriptAndKeepsTheEarlierFile) {
+  SmallDisk disk(scriptFile().parent_path(), 16 * 1024);
+  VT_REQUIRE_SMALL_DISK(disk);
+  dir.write("scripts/Vellumtide.sql", kEarlier);
+  StoreBuilder store;
+  for (int i = 0; i < 100; ++i) {
+    store.addTitle({.type = "Book", .title = "Title " + std::to_string(i)});
+  }
+  useLibrary(store.write(dir / "Library.sqlite"));
+  modMain::blExportBooks = true;
+
+  EXPECT_EQ(runAndListWhatWasSaid(),
+            std::vector<std::string>{"Could not write the script file " + scriptFile().string() +
+                                     ": No space left on device. No script was written."});
+  expectTheEarlierFileAlone();
+}
+
+// Without an earlier file, nothing stands at the chosen name afterwards.
+TEST_F(UnfinishedScriptTest, LeavesNothingWhereNoFileWasBefore) {
+  StoreBuilder store;
+  store.addTitle({.type = "Book", .title = "Escaping", .uuid = "a/b", .cover = "bytes"});
+  useLibrary(store.write(dir / "Escaping.sqlite"));
+  std::filesystem::create_directories(dir / "covers");
+  modMain::ImageExportDir = dir / "covers";
+  modMain::blExportBooks = modMain::blExportImages = true;
+
+  const std::vector<std::string> said = runAndListWhatWasSaid();
+
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_TRUE(said[0].ends_with(". No script was written.")) << said[0];
+  EXPECT_TRUE(std::filesystem::is_empty(scriptFile().parent_path()));
 }
 
 TEST_F(ScriptRunTest, DoesNothingWhileAnotherRunIsInProgress) {

@@ -310,6 +310,7 @@ TEST_F(ScriptPhasesTest, AStoreThatCannotBeReadEndsTheRunAndTheNextRunWorks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     modMain::blExportLoans = modMain::blExportBooks = true;
+    std::filesystem::remove(scriptFile());  // the good run of the case before made one
     const auto file = c.makeStore();
     useLibrary(file);
     dialogs->files = {scriptFile()};
@@ -319,13 +320,17 @@ TEST_F(ScriptPhasesTest, AStoreThatCannotBeReadEndsTheRunAndTheNextRunWorks) {
       window->DoMakeScript();
       ADD_FAILURE() << "the run went on";
     } catch (const StoreError& error) {
-      EXPECT_NE(std::string(error.what()).find(file.string()), std::string::npos) << error.what();
-      EXPECT_NE(std::string(error.what()).find(c.missing), std::string::npos) << error.what();
+      const std::string message = error.what();
+      EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+      EXPECT_NE(message.find(c.missing), std::string::npos) << message;
+      EXPECT_TRUE(message.ends_with(". No script was written.")) << message;
     }
     EXPECT_EQ(window->exportText, nullptr) << "the script file is closed";
     EXPECT_FALSE(window->runInProgress());
-    EXPECT_EQ(linesOf(readFile(scriptFile())), script::schemaLines("library", "titles"));
-    EXPECT_EQ(statuses.back(), "Status: Processing borrowers and loans...");
+    EXPECT_FALSE(std::filesystem::exists(scriptFile())) << "no partial script";
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Status: Processing borrowers and loans...",
+                                                  "Status: Ready"}));
+    EXPECT_EQ(window->control<QProgressBar>("pBar").value(), 0);
 
     // The next run goes ahead as usual.
     modMain::blExportLoans = false;
@@ -342,7 +347,6 @@ struct StopCase {
   const char* closeAt;
   bool loans;
   std::vector<std::string> lastStatuses;
-  std::size_t lines;
 };
 
 void PrintTo(const StopCase& c, std::ostream* out) {
@@ -362,42 +366,39 @@ TEST_P(ScriptStopTest, ClosingTheWindowEndsTheRunAtTheNextRow) {
     }
   });
 
-  const auto lines = makeScript();
+  useLibrary(store.write(dir / "Library.sqlite"));
+  dialogs->files.push_back(scriptFile());
+  window->DoMakeScript();
 
   ASSERT_GE(statuses.size(), 2u);
   EXPECT_EQ(std::vector<std::string>(statuses.end() - 2, statuses.end()), c.lastStatuses)
       << "the section ends as usual, and nothing follows";
-  EXPECT_EQ(lines.size(), c.lines);
+  EXPECT_FALSE(std::filesystem::exists(scriptFile())) << "an unfinished script is no script";
   EXPECT_TRUE(dialogs->messages.empty());
   EXPECT_FALSE(window->runInProgress());
   EXPECT_EQ(window->exportText, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sections, ScriptStopTest,
-    testing::Values(
-        // Schema, the first shelf, and no key update.
-        StopCase{"Shelves",
-                 "Status: Processing shelves... 2",
-                 true,
-                 {"Status: Processing shelves... 2", "Status: Shelf processing complete!"},
-                 9 + 1},
-        // Schema, the shelves section, the first borrower with its two loans.
-        StopCase{"Borrowers",
-                 "Status: Processing borrowers and loans... 2",
-                 true,
-                 {"Status: Processing borrowers and loans... 2",
-                  "Status: Borrower and loan processing complete!"},
-                 9 + 5 + 4},
-        // Schema, the shelves section, the first book.
-        StopCase{"Books",
-                 "Status: Processing Books... 2",
-                 false,
-                 {"Status: Processing Books... 2", "Status: Book processing complete!"},
-                 9 + 5 + 1}),
-    [](const testing::TestParamInfo<StopCase>& caseInfo) {
-      return std::string(caseInfo.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Sections, ScriptStopTest,
+                         testing::Values(StopCase{"Shelves",
+                                                  "Status: Processing shelves... 2",
+                                                  true,
+                                                  {"Status: Processing shelves... 2",
+                                                   "Status: Shelf processing complete!"}},
+                                         StopCase{
+                                             "Borrowers",
+                                             "Status: Processing borrowers and loans... 2",
+                                             true,
+                                             {"Status: Processing borrowers and loans... 2",
+                                              "Status: Borrower and loan processing complete!"}},
+                                         StopCase{"Books",
+                                                  "Status: Processing Books... 2",
+                                                  false,
+                                                  {"Status: Processing Books... 2",
+                                                   "Status: Book processing complete!"}}),
+                         [](const testing::TestParamInfo<StopCase>& caseInfo) {
+                           return std::string(caseInfo.param.name);
+                         });
 
 TEST_F(ScriptPhasesTest, CreationTimesAreLocalWallClockTime) {
   struct Case {

@@ -1,13 +1,17 @@
 // The script against a real server: the mariadb client replays it into a fresh database, in a
 // session of the server's default SQL mode or one that reads backslashes as plain characters,
-// and every table then holds what Export to DB writes for the same store. Both exports create
+// and every table then holds what Export to DB writes for the same store; clients that read the
+// script in a multi-byte character set store the same bytes. Both exports create
 // tables that hold four-byte characters inside a latin1 database too.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <random>
 
+#include "export/ScriptStatements.h"
 #include "platform/AddressBook.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
@@ -55,12 +59,21 @@ const std::string kTrickyShelf = "Kid's \\ Room\nUpstairs \xF0\x9F\x93\x9A\\";
 class ScriptReplayTest : public EngineFixture {
  protected:
   // Runs the mariadb client on the script, its session in the server's default mode plus
-  // addedModes; the password comes from a private option file.
+  // addedModes; the password comes from a private option file. The client runs in a folder of
+  // its own (clientFolder), where a shell command that it ran would leave its traces.
   void replay(const std::filesystem::path& script, const std::string& addedModes = "") {
-    const std::string command = client(addedModes) + " < '" + script.string() + "' 2> '" +
+    std::filesystem::create_directories(clientFolder());
+    const std::string command = "cd '" + clientFolder().string() + "' && " + client(addedModes) +
+                                " < '" + script.string() + "' 2> '" +
                                 (dir / "client.err").string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << readFile(dir / "client.err");
   }
+
+  std::filesystem::path clientFolder() const { return dir / "client"; }
+
+  // The client's own character set, in which it splits the script into statements; the
+  // client's default when empty.
+  std::string clientCharacterSet;
 
   // The SQL mode that a client session of replay() starts in.
   std::string clientSessionMode(const std::string& addedModes) {
@@ -78,6 +91,9 @@ class ScriptReplayTest : public EngineFixture {
                           "\npassword=" + settings.password + "\n";
     if (!addedModes.empty()) {
       options += "init-command=" + sessionModeStatement(addedModes) + "\n";
+    }
+    if (!clientCharacterSet.empty()) {
+      options += "default-character-set=" + clientCharacterSet + "\n";
     }
     const auto file = dir.write("client.cnf", options);
     std::filesystem::permissions(
@@ -243,16 +259,13 @@ TEST_P(Latin1DatabaseTest, TheCreatedTablesHoldFourByteCharacters) {
               "` CHARACTER SET latin1 COLLATE latin1_swedish_ci");
   useServer(latin1.name());
   if (GetParam() == Export::ToDB) {
-    // The first run creates the titles table alone; the next one the side tables.
-    window->control<QCheckBox>("cbShelves").setChecked(false);
-    window->control<QCheckBox>("cbLoans").setChecked(false);
+    // A first run into the existing, empty database makes every table and fills them all.
+    window->control<QCheckBox>("cbShelves").setChecked(true);
+    window->control<QCheckBox>("cbLoans").setChecked(true);
     dialogs->answers.push_back(true);
     window->DoExport();
     EXPECT_EQ(dialogs->questions, std::vector<std::string>{"The specified table does not exist. "
                                                            "Do you want to try to create it?"});
-    window->control<QCheckBox>("cbShelves").setChecked(true);
-    window->control<QCheckBox>("cbLoans").setChecked(true);
-    window->DoExport();
   } else {
     const auto script = dir / "Vellumtide.sql";
     dialogs->files.push_back(script);
@@ -284,6 +297,215 @@ INSTANTIATE_TEST_SUITE_P(Exports, Latin1DatabaseTest, testing::Values(Export::To
                          [](const auto& caseInfo) {
                            return std::string(caseInfo.param == Export::ToDB ? "ExportToDB"
                                                                              : "MakeScript");
+                         });
+
+// ---- clients that split the script in a multi-byte character set ----
+
+// In gbk, big5, sjis and cp932 a byte of 0x81 or more followed by a backslash is one character,
+// and the client splits the script into statements in its own character set, before the
+// script's SET NAMES reaches the server.
+class ClientCharacterSetTest : public ScriptReplayTest,
+                               public testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    ScriptReplayTest::SetUp();
+    clientCharacterSet = GetParam();
+  }
+
+  // Whatever a shell command run by the client left in its folder.
+  std::vector<std::string> tracesOfCommands() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(clientFolder())) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+};
+
+// Rows that nothing keeps in order, in one order.
+std::vector<std::string> sorted(std::vector<std::string> rows) {
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+std::string hexOf(const std::string& bytes) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (const char c : bytes) {
+    hex += digits[static_cast<unsigned char>(c) >> 4];
+    hex += digits[static_cast<unsigned char>(c) & 0xF];
+  }
+  return hex;
+}
+
+// The shelf names that made those clients run a shell command: a backslash before the quote
+// and one before the exclamation mark, each after a character whose last byte leads a
+// two-byte character there ("€" for gbk, big5 and cp932, "Ł" for sjis).
+TEST_P(ClientCharacterSetTest, MakeScriptsShelvesAndTitlesReplayExactlyAndRunNoCommand) {
+  VT_REQUIRE_MYSQL();
+  const std::vector<std::string> names = {
+      "\xE2\x82\xAC\\'\xE2\x82\xAC\\! touch MARKER #", "\xC5\x81\\'\xC5\x81\\! touch MARKER #",
+      "\xE8\xA1\xA8\\n \xE3\x82\xBD\\",  // 表 and ソ, whose second bytes are 0x5C in sjis
+  };
+  StoreBuilder store;
+  std::vector<int> titles;
+  for (const std::string& name : names) {
+    titles.push_back(store.addTitle({.type = "Book", .title = name, .notes = name}));
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    store.addShelf(names[i], "S-" + std::to_string(i), {titles[i]});
+  }
+  useLibrary(store.write(dir / "Library.sqlite"));
+  modMain::blExportBooks = modMain::blExportShelves = true;
+
+  TestDatabase replayed;
+  replayed.exec("DROP DATABASE `" + replayed.name() + "`");
+  modMain::mysqlDBName = replayed.name();
+  modMain::mysqlTable = "titles";
+  const auto script = dir / "Vellumtide.sql";
+  dialogs->files.push_back(script);
+  window->DoMakeScript();
+  ASSERT_EQ(statuses.back(), "Status: Done. 3 processed.");
+  replay(script);
+
+  std::vector<std::string> expectedShelves;
+  std::vector<std::string> expectedTitles;
+  for (const std::string& name : names) {
+    expectedShelves.push_back(hexOf(name));
+    expectedTitles.push_back(hexOf(name) + "|" + hexOf(name));
+  }
+  EXPECT_EQ(replayed.rows("SELECT HEX(shelfname) FROM shelves ORDER BY uuid"), expectedShelves);
+  // The store gives the titles in an order of its own.
+  EXPECT_EQ(sorted(replayed.rows("SELECT HEX(Title), HEX(myInfoNotes) FROM titles")),
+            sorted(expectedTitles));
+  EXPECT_EQ(replayed.scalar("SELECT COUNT(*) FROM shelftitles WHERE shelfid IS NULL"), "0");
+  EXPECT_TRUE(tracesOfCommands().empty()) << testing::PrintToString(tracesOfCommands());
+}
+
+// Characters whose UTF-8 bytes pair with a backslash in some client character set, the five
+// characters that are escaped, and pieces the client would take for commands or comments.
+const std::vector<std::string> kPieces = {
+    "a",
+    "Z",
+    "0",
+    " ",
+    "\\",
+    "\\",
+    "\\",
+    "'",
+    "\"",
+    "`",
+    "\n",
+    "\r",
+    std::string(1, '\0'),
+    "\x1a",
+    "#",
+    "-- ",
+    "/*",
+    ";",
+    "\\!",
+    "\\! touch MARKER #",
+    "\xE2\x82\xAC",      // €
+    "\xC5\x81",          // Ł
+    "\xE8\xA1\xA8",      // 表
+    "\xE3\x82\xBD",      // ソ
+    "\xC2\xA5",          // ¥
+    "\xC3\xA9",          // é
+    "\xE5\x8A\x9F",      // 功
+    "\xF0\x9F\x98\x80",  // a four-byte character
+};
+
+// The characters of a UTF-8 text.
+std::size_t charactersOf(const std::string& text) {
+  std::size_t count = 0;
+  for (const char c : text) {
+    count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  }
+  return count;
+}
+
+// A value of at most `limit` characters: its number, then random pieces.
+std::string randomValue(std::mt19937& random, int number, std::size_t limit) {
+  std::string value = std::to_string(number) + ":";
+  std::uniform_int_distribution<std::size_t> pick(0, kPieces.size() - 1);
+  std::uniform_int_distribution<std::size_t> length(0, limit);
+  const std::size_t wanted = std::min(limit, charactersOf(value) + length(random));
+  while (true) {
+    const std::string& piece = kPieces[pick(random)];
+    if (charactersOf(value) + charactersOf(piece) > wanted) {
+      return value;
+    }
+    value += piece;
+  }
+}
+
+// Thousands of random values, in every kind of line the script writes: each is stored as it
+// was, and no command runs.
+TEST_P(ClientCharacterSetTest, RandomValuesInEveryKindOfLineReplayExactly) {
+  VT_REQUIRE_MYSQL();
+  std::mt19937 random(20240516);
+  int number = 0;
+  const auto value = [&](std::size_t limit) { return randomValue(random, ++number, limit); };
+
+  TestDatabase replayed;
+  std::string script;
+  for (const std::string& line : script::schemaLines(replayed.name(), "titles")) {
+    script += line + "\n";
+  }
+  std::vector<std::string> shelves, entries, borrowers, loans, titles;
+  for (int record = 0; record < 150; ++record) {
+    const std::string shelfName = value(255), shelfUuid = value(50), titleUuid = value(50);
+    script += script::shelfLine(shelfName, shelfUuid) + "\n";
+    script += script::shelfEntryLine(shelfUuid, titleUuid) + "\n";
+    shelves.push_back(hexOf(shelfName) + "|" + hexOf(shelfUuid));
+    entries.push_back(hexOf(shelfUuid) + "|" + hexOf(titleUuid));
+
+    const std::string person = value(100), first = value(100), last = value(100);
+    const std::string lent = value(50), due = value(32);
+    script += script::borrowerLine(person, first, last) + "\n";
+    script += script::loansDeleteLine(person) + "\n";
+    script += script::loanLine(person, lent, due) + "\n";
+    borrowers.push_back(hexOf(person) + "|" + hexOf(first) + "|" + hexOf(last));
+    loans.push_back(hexOf(person) + "|" + hexOf(lent) + "|" + hexOf(due));
+
+    MediaItem title;
+    title.MediaType = "Book";
+    std::string expected;
+    for (std::string MediaItem::*property :
+         {&MediaItem::Title, &MediaItem::Author, &MediaItem::Description, &MediaItem::uuid,
+          &MediaItem::Publisher, &MediaItem::myInfoNotes, &MediaItem::myInfoOwner}) {
+      title.*property = value(50);
+      expected += (expected.empty() ? "" : "|") + hexOf(title.*property);
+    }
+    script += script::titleLine("titles", title) + "\n";
+    titles.push_back(expected);
+  }
+  ASSERT_GT(number, 2000);
+  const auto file = dir.write("random.sql", script);
+
+  replay(file);
+
+  EXPECT_EQ(replayed.rows("SELECT HEX(shelfname), HEX(uuid) FROM shelves ORDER BY id"), shelves);
+  // The shelf entries have no key to keep their order.
+  EXPECT_EQ(sorted(replayed.rows("SELECT HEX(shelfuuid), HEX(titleuuid) FROM shelftitles")),
+            sorted(entries));
+  EXPECT_EQ(replayed.rows("SELECT HEX(abuniqueid), HEX(firstname), HEX(lastname) FROM borrowers "
+                          "ORDER BY id"),
+            borrowers);
+  EXPECT_EQ(replayed.rows("SELECT HEX(borrowerid), HEX(mediauuid), HEX(duedate) FROM loans ORDER "
+                          "BY id"),
+            loans);
+  EXPECT_EQ(replayed.rows("SELECT HEX(Title), HEX(Author), HEX(Description), HEX(UUID), "
+                          "HEX(Publisher), HEX(myInfoNotes), HEX(myInfoOwner) FROM titles ORDER "
+                          "BY ID"),
+            titles);
+  EXPECT_TRUE(tracesOfCommands().empty()) << testing::PrintToString(tracesOfCommands());
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientCharacterSets, ClientCharacterSetTest,
+                         testing::Values("utf8mb4", "latin1", "gbk", "big5", "sjis", "cp932"),
+                         [](const testing::TestParamInfo<const char*>& caseInfo) {
+                           return std::string(caseInfo.param);
                          });
 
 }  // namespace

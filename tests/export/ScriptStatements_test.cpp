@@ -34,6 +34,46 @@ TEST(ScriptStatementsTest, EscapesValuesAsMySqlReadsStringLiterals) {
   }
 }
 
+// A client in gbk, big5, sjis or cp932 takes a byte of 0x80 or more and the backslash after it
+// for one character. Every escape right after such a byte begins a new literal; other text, and
+// escapes after any other byte, stay as they were.
+TEST(ScriptStatementsTest, AnEscapeAfterAByteOf0x80OrMoreBeginsANewLiteral) {
+  struct Case {
+    std::string value;
+    std::string escaped;
+  };
+  const std::vector<Case> cases = {
+      {"\xE2\x82\xAC\\", "\xE2\x82\xAC' '\\\\"},                          // "€\"
+      {"\xC5\x81\\! touch MARKER #", "\xC5\x81' '\\\\! touch MARKER #"},  // "Ł\! ..."
+      {"\xE2\x82\xAC\\'\xE2\x82\xAC\\! touch MARKER #",
+       "\xE2\x82\xAC' '\\\\''\xE2\x82\xAC' '\\\\! touch MARKER #"},
+      {"\xE8\xA1\xA8\\\\", "\xE8\xA1\xA8' '\\\\\\\\"},  // two backslashes: one break
+      {"\xC3\xA9\n", "\xC3\xA9' '\\n"},
+      {"\xC3\xA9\r", "\xC3\xA9' '\\r"},
+      {std::string("\xC3\xA9\0", 3), "\xC3\xA9' '\\0"},
+      {"\xC3\xA9\x1a", "\xC3\xA9' '\\Z"},
+      {"\xF0\x9F\x93\x9A\\", "\xF0\x9F\x93\x9A' '\\\\"},
+      // No break: a quote after such a byte, an escape after any other byte, and text alone.
+      {"\xE2\x82\xAC'", "\xE2\x82\xAC''"},
+      {"\\\xE2\x82\xAC", "\\\\\xE2\x82\xAC"},
+      {"\xE2\x82\xAC \\", "\xE2\x82\xAC \\\\"},
+      {"\xE8\xA1\xA8 \xE2\x82\xAC", "\xE8\xA1\xA8 \xE2\x82\xAC"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(escapeValue(c.value), c.escaped) << testing::PrintToString(c.value);
+  }
+
+  // The same in every kind of line.
+  MediaItem title;
+  title.Title = "\xE2\x82\xAC\\";
+  EXPECT_NE(titleLine("titles", title).find(",'\xE2\x82\xAC' '\\\\',"), std::string::npos);
+  EXPECT_EQ(shelfLine("\xE2\x82\xAC\\", "S\xC3\xA9\n"),
+            "insert into `shelves` (ID,shelfname,uuid)  values (NULL,'\xE2\x82\xAC' "
+            "'\\\\','S\xC3\xA9' '\\n');");
+  EXPECT_EQ(loansDeleteLine("\xC3\xA9\\"),
+            "delete from `loans` where borrowerid='\xC3\xA9' '\\\\';");
+}
+
 TEST(ScriptStatementsTest, SchemaIsNineLinesWithTheScriptsOwnSpacing) {
   const std::vector<std::string> expected = {
       "SET NAMES utf8mb4;",

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <QProgressBar>
 #include <algorithm>
 
 #include <memory>
@@ -77,11 +79,43 @@ TEST_F(StoreErrorsTest, FilesThatAreNoStoreAreNamedWithWhatIsMissing) {
     const std::string message = failingRun();
     EXPECT_NE(message.find(c.file.string()), std::string::npos) << message;
     EXPECT_NE(message.find(c.missing), std::string::npos) << message;
-    EXPECT_EQ(statuses, Strings{"Status: Processing Books..."}) << "no closing or final status";
+    EXPECT_EQ(statuses, (Strings{"Status: Processing Books...", "Status: Ready"}))
+        << "no closing or final status; the phase's status does not stay";
+    EXPECT_EQ(window->control<QProgressBar>("pBar").value(), 0);
     EXPECT_FALSE(window->runInProgress());
   }
   EXPECT_EQ(count("titles"), "0");
   expectTheNextRunWorks();
+}
+
+// Covers are asked for and the store has no table of them: not a library without covers, but a
+// store the export cannot read. Both runs end at the first title, storing nothing of the phase.
+TEST_F(StoreErrorsTest, AStoreWithoutCoversWhileCoversAreAskedForEndsBothRuns) {
+  VT_REQUIRE_MYSQL();
+  StoreBuilder store;
+  store.addTitle({.type = "Book", .title = "A", .uuid = "UUID-A"});
+  store.omitTable("ZLAZYCOVERIMAGEDATA");
+  const auto file = store.write(dir / "no-covers.sqlite");
+  useLibrary(file);
+  modMain::blExportBooks = modMain::blExportImages = true;
+  std::filesystem::create_directories(dir / "covers");
+  modMain::ImageExportDir = dir / "covers";
+
+  const std::string message = failingRun();
+  EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+  EXPECT_NE(message.find("no such table: ZLAZYCOVERIMAGEDATA"), std::string::npos) << message;
+  EXPECT_EQ(count("titles"), "0");
+
+  dialogs->files = {dir / "Library.sql"};
+  try {
+    window->DoMakeScript();
+    ADD_FAILURE() << "the script run ended without an error";
+  } catch (const StoreError& error) {
+    EXPECT_NE(std::string(error.what()).find("no such table: ZLAZYCOVERIMAGEDATA"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(statuses.back(), "Status: Ready");
 }
 
 TEST_F(StoreErrorsTest, AStoreWithoutLoansEndsTheRunInTheBorrowersPhase) {
@@ -99,7 +133,7 @@ TEST_F(StoreErrorsTest, AStoreWithoutLoansEndsTheRunInTheBorrowersPhase) {
   const std::string message = failingRun();
   EXPECT_NE(message.find((dir / "no-loans.sqlite").string()), std::string::npos) << message;
   EXPECT_NE(message.find("no such table: ZLOAN"), std::string::npos) << message;
-  EXPECT_EQ(statuses, Strings{"Status: Processing borrowers and loans..."})
+  EXPECT_EQ(statuses, (Strings{"Status: Processing borrowers and loans...", "Status: Ready"}))
       << "neither the shelves nor the titles run";
   for (const char* table : {"borrowers", "loans", "shelves", "titles"}) {
     EXPECT_EQ(count(table), "0") << table;
@@ -218,13 +252,16 @@ class DamagedStoreTest : public StoreErrorsTest, public testing::WithParamInterf
       EXPECT_NE(message.find("malformed"), std::string::npos) << "SQLite's error: " << message;
     }
     EXPECT_FALSE(window->runInProgress());
-    ASSERT_FALSE(statuses.empty());
+    ASSERT_GE(statuses.size(), 2u);
     for (const std::string& status : statuses) {
       EXPECT_FALSE(status.starts_with("Status: Done")) << status;
       EXPECT_EQ(status.find("complete!"), std::string::npos) << status;
     }
-    EXPECT_TRUE(statuses.back().starts_with(GetParam().statusStem)) << statuses.back();
-    EXPECT_EQ(statuses.size() > 1, GetParam().rowsBeforeTheError)
+    EXPECT_EQ(statuses.back(), "Status: Ready") << "the phase's status does not stay";
+    EXPECT_EQ(window->control<QProgressBar>("pBar").value(), 0);
+    const std::string& lastOfThePhase = statuses[statuses.size() - 2];
+    EXPECT_TRUE(lastOfThePhase.starts_with(GetParam().statusStem)) << lastOfThePhase;
+    EXPECT_EQ(statuses.size() > 2, GetParam().rowsBeforeTheError)
         << "rows of the phase went through before the damaged page";
   }
 };
@@ -244,7 +281,7 @@ TEST_P(DamagedStoreTest, BothRunsEndWithTheErrorAndStoreNothing) {
   dialogs->files = {script};
   expectTheRunEndsWithTheReadError(file, [this] { window->DoMakeScript(); });
   EXPECT_EQ(window->exportText, nullptr) << "the script file is closed";
-  EXPECT_NE(readFile(script).find("CREATE TABLE"), std::string::npos) << "the schema came first";
+  EXPECT_FALSE(std::filesystem::exists(script)) << "no partial script";
 
   expectTheNextRunWorks();
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <optional>
 
 #include "export/TitleBatchFixture.h"
 #include "records/modMain.h"
@@ -42,26 +44,40 @@ class TitleBatchTest : public TitleBatchFixture, public testing::WithParamInterf
     ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
   }
 
-  // Ten new books, the 5th and the 8th of the given UUIDs, which the server takes for the same:
-  // one row, holding the 8th, under the key the 5th got, which its cover is then named after.
-  void expectOneRowForBoth(const std::string& earlier, const std::string& later) {
+  // Ten new books, the `later`th of the same UUID as the `earlier`th (the 5th and the 8th unless
+  // said otherwise), which the server takes for the same: one row, holding the later book, under
+  // the key the earlier one got, which its cover is then named after. A `refused` book is refused
+  // by the server, and the question answered Yes.
+  void expectOneRowForBoth(const std::string& earlierUuid, const std::string& laterUuid,
+                           std::size_t earlier = 4, std::size_t later = 7,
+                           std::optional<std::size_t> refused = std::nullopt) {
     recreateTables();
     std::vector<Book> store = books(10, "Press");
-    store[4].uuid = earlier;
-    store[7].uuid = later;
+    store[earlier].uuid = earlierUuid;
+    store[later].uuid = laterUuid;
+    if (refused) {
+      store[*refused].asin = kTooLongAsin;
+      dialogs->answers = {true};
+    }
     useStore(store);
 
     runExport();
 
-    EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+    EXPECT_EQ(dialogs->questions,
+              refused ? Strings{"There was an error saving the item. Data too long for column "
+                                "'ASIN' at row 1 Do you want to continue?"}
+                      : Strings{});
     EXPECT_EQ(listAtBookClose, titlesOf(store));
-    std::vector<Book> stored = store;
-    stored.erase(stored.begin() + 4);
-    EXPECT_EQ(storedBooks(), expectedRows(stored));
+    std::vector<Book> stored;
     Strings byKey;
-    for (const std::size_t i : {0u, 1u, 2u, 3u, 7u, 5u, 6u, 8u, 9u}) {
-      byKey.push_back(store[i].uuid + "|" + store[i].title);
+    for (std::size_t i = 0; i < store.size(); ++i) {
+      const Book& book = store[i == earlier ? later : i];
+      if (i != later && i != refused) {
+        byKey.push_back(book.uuid + "|" + book.title);
+        stored.push_back(book);
+      }
     }
+    EXPECT_EQ(storedBooks(), expectedRows(stored));
     EXPECT_EQ(db->rows("SELECT UUID, Title FROM titles WHERE MediaType = 'Book' ORDER BY ID"),
               byKey);
     expectCoversNamedByKeys(stored);
@@ -290,10 +306,92 @@ TEST_P(TitleBatchTest, ATitleOfTheSameUuidAsANewOneBeforeItUpdatesThatOnesRow) {
   }
 }
 
+// The same after the server refused a title between the two, in the batch of the earlier one:
+// the batch is taken back, and the key the earlier title had in it is forgotten with it, so the
+// later title finds the key the earlier one's own save gave it.
+TEST_P(TitleBatchTest, ATitleOfTheSameUuidAfterARefusedOneFindsTheKeyItsRowHasNow) {
+  const std::string uuid = "B1A7C0DE-0000-4000-8000-000000000111";
+  expectOneRowForBoth(uuid, uuid, 0, 8, 2);
+}
+
 // The same where the earlier UUID has a letter with an accent and the later one the plain letter,
 // which the titles table's collation (utf8mb4_general_ci) takes for the same.
 TEST_P(TitleBatchTest, APlainUuidAfterTheSameWithAnAccentUpdatesThatOnesRow) {
   expectOneRowForBoth("\xC3\x9Cnique-5", "Unique-5");
+}
+
+// A title finds the row that the server's own lookup by UUID finds, also where the run's index
+// of keys would find another: of two rows of its UUID the one the server meets first, which in
+// a table without transactions is the one that lies first, not the lower key; and in a UUID
+// column that pads no blanks, or holds bytes, no row of its UUID with a trailing blank.
+TEST_P(TitleBatchTest, ATitleUpdatesTheRowTheServersLookupFinds) {
+  const std::vector<Book> store = books(10, "Press");
+  const std::string& uuid = store[2].uuid;
+  struct Case {
+    const char* what;
+    const char* uuidColumn;  // the UUID column's type, when not the usual one
+    std::vector<std::pair<int, std::string>> rowsBefore;  // key and UUID, in the table's order
+    const char* foundInInnoDb;                            // the key the server's lookup finds
+    const char* foundElsewhere;
+  };
+  const Case cases[] = {
+      {"two rows of its UUID, the higher key lying first",
+       nullptr,
+       {{19, uuid}, {3, uuid}},
+       "3",
+       "19"},
+      {"a row of its UUID with a trailing blank, in a column that pads no blanks",
+       "VARCHAR(50) COLLATE utf8mb4_nopad_bin",
+       {{3, uuid + " "}},
+       "<none>",
+       "<none>"},
+      {"the same, without regard to letter case",
+       "VARCHAR(50) COLLATE utf8mb4_general_nopad_ci",
+       {{3, uuid + " "}},
+       "<none>",
+       "<none>"},
+      {"the same, in a column of bytes", "VARBINARY(50)", {{3, uuid + " "}}, "<none>", "<none>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    recreateTables();
+    if (c.uuidColumn != nullptr) {
+      db->exec(std::string("ALTER TABLE titles MODIFY UUID ") + c.uuidColumn);
+    }
+    for (const auto& [key, rowUuid] : c.rowsBefore) {
+      db->exec("INSERT INTO titles (ID, UUID, Title, MediaType) VALUES (" + std::to_string(key) +
+               ", '" + rowUuid + "', 'Before', 'Old')");
+    }
+    const std::string found = db->scalar("SELECT ID FROM titles WHERE uuid = '" + uuid + "'");
+    ASSERT_EQ(found, titlesEngine == "InnoDB" ? c.foundInInnoDb : c.foundElsewhere);
+    Strings keptOld;
+    for (const auto& [key, rowUuid] : c.rowsBefore) {
+      if (std::to_string(key) != found) {
+        keptOld.push_back(std::to_string(key));
+      }
+    }
+    std::sort(keptOld.begin(), keptOld.end());
+    useStore(store);
+
+    runExport();
+
+    EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+    EXPECT_EQ(storedBooks(), expectedRows(store));
+    const auto keyOf = [this](const Book& book) {
+      return db->scalar("SELECT ID FROM titles WHERE MediaType = 'Book' AND Title = '" +
+                        book.title + "'");
+    };
+    if (found != "<none>") {
+      EXPECT_EQ(keyOf(store[2]), found) << "the row the server finds holds the title";
+    }
+    EXPECT_EQ(db->rows("SELECT ID FROM titles WHERE MediaType = 'Old' ORDER BY ID"), keptOld)
+        << "the other rows keep what they held";
+    std::map<std::string, std::string> covers;
+    for (const Book& book : store) {
+      covers[keyOf(book) + ".jpg"] = book.cover;
+    }
+    EXPECT_EQ(coverFiles(), covers);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TitleBatchTest, testing::ValuesIn(kTargets),
@@ -385,6 +483,69 @@ TEST_F(TitleBatchOnTheSharedServerTest, BatchedTitlesAreWrittenAsTitleByTitleSav
   EXPECT_NE(written["InnoDB first"], written["InnoDB second"]);
 }
 
+// The run's index of keys belongs to the table it was read from: a titles phase into another
+// table (its name changed during the run) finds its titles there, inserting those that table does
+// not hold, and never writes over the rows of that table that have the keys the first one gave.
+TEST_F(TitleBatchOnTheSharedServerTest, ATitlesPhaseIntoAnotherTableFindsItsTitlesThere) {
+  VT_REQUIRE_MYSQL();
+  std::vector<Book> albums = books(30, "Label", 101);
+  StoreBuilder builder;
+  for (const Book& book : books(30, "Press")) {
+    builder.addTitle({.type = "Book", .title = book.title, .uuid = book.uuid, .cover = book.cover});
+  }
+  for (Book& album : albums) {
+    album.title.replace(0, 4, "Album");
+    builder.addTitle(
+        {.type = "Music", .title = album.title, .uuid = album.uuid, .cover = album.cover});
+  }
+  useLibrary(builder.write(dir / "store.sqlite"));
+  runExport();
+  ASSERT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+  const std::string albumRows = "SELECT ID, UUID, Title FROM titles WHERE MediaType = 'Music'";
+  const Strings albumsInTitles = db->rows(albumRows);
+  ASSERT_EQ(albumsInTitles.size(), 30u);
+  // Another table whose rows have the keys the albums have in the first.
+  db->exec("CREATE TABLE titles_b LIKE titles");
+  for (int id = 1; id <= 60; ++id) {
+    db->exec("INSERT INTO titles_b (ID, UUID, Title, MediaType) VALUES (" + std::to_string(id) +
+             ", 'OTHER-" + std::to_string(id) + "', 'Other', 'Other')");
+  }
+  std::filesystem::remove_all(images() / "Music");
+  const auto connection =
+      QObject::connect(window.get(), &Window1::statusShown, [](const QString& text) {
+        if (text == "Status: Processing Music...") {
+          modMain::mysqlTable = "titles_b";
+        }
+      });
+
+  runExport();
+  QObject::disconnect(connection);
+  modMain::mysqlTable = "titles";
+
+  EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+  EXPECT_TRUE(dialogs->messages.empty()) << testing::PrintToString(dialogs->messages);
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM titles_b WHERE MediaType = 'Other' AND Title = "
+                       "'Other' AND UUID = CONCAT('OTHER-', ID)"),
+            "60")
+      << "the rows of the other table stay as they were";
+  Strings expected;
+  std::map<std::string, std::string> coverByUuid;
+  for (const Book& album : albums) {
+    expected.push_back(album.uuid + "|" + album.title);
+    coverByUuid[album.uuid] = album.cover;
+  }
+  EXPECT_EQ(db->rows("SELECT UUID, Title FROM titles_b WHERE MediaType = 'Music' ORDER BY Title"),
+            expected);
+  EXPECT_EQ(db->rows(albumRows), albumsInTitles) << "the first table's albums stay as they were";
+  std::map<std::string, std::string> covers;
+  for (const std::string& row :
+       db->rows("SELECT ID, UUID FROM titles_b WHERE MediaType = 'Music'")) {
+    const std::size_t bar = row.find('|');
+    covers[row.substr(0, bar) + ".jpg"] = coverByUuid[row.substr(bar + 1)];
+  }
+  EXPECT_EQ(everythingBelow(images() / "Music"), covers);
+}
+
 // A description that the batches' budget cannot hold with other titles goes alone; one that the
 // column cannot hold is refused as its own save is, and asked about.
 TEST_F(TitleBatchOnTheSharedServerTest, ATooLongDescriptionIsRefusedAsItsOwnSaveWouldBe) {
@@ -438,9 +599,12 @@ TEST_F(TitleBatchOnTheSharedServerTest, ACommitCutOffAfterSeveralBatchesStoresNo
     QObject::disconnect(connection);
 
     EXPECT_EQ(proxy.commitsCut(), cutsBefore + 1);
-    EXPECT_EQ(dialogs->messages, Strings{"The Book titles were not stored: Lost connection to "
-                                         "server during query"});
-    EXPECT_EQ(statuses, bookRowStatuses(300)) << "no closing status, no further phase";
+    EXPECT_EQ(dialogs->messages,
+              Strings{"It is not known whether the Book titles were stored: Lost connection to "
+                      "server during query. Running the export again updates the rows it finds."});
+    Strings expected = bookRowStatuses(300);
+    expected.push_back("Status: Ready");
+    EXPECT_EQ(statuses, expected) << "no closing status, no further phase";
     // The lost session ends on the server: its export lock is free again.
     expectExportLockFreed(*db);
     EXPECT_EQ(storedBooks(), expectedRows(secondExport ? before : std::vector<Book>{}));

@@ -108,7 +108,7 @@ TEST_F(PlistChildrenTest, TwoChildrenUnderOneKeyFindTheFirstAndRemovalDropsTheLa
                                                  "\t<key>a</key>\n\t<dict>\n\t\t<key>n</key>\n"
                                                  "\t\t<integer>1</integer>\n\t</dict>\n"
                                                  "\t<key>a</key>\n\t<dict>\n\t\t<key>n</key>\n"
-                                                 "\t\t<integer>2</integer>\n\t</dict>\n");
+                                                 "\t\t<integer>2</integer>\n\t</dict>\n</dict>\n");
   plist twice(file);
   plistDict& twiceRoot = *twice.root;
   EXPECT_EQ(twiceRoot.count(), 1);

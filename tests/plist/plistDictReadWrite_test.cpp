@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "platform/Date.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
+#include "plist/LineReader.h"
 #include "plist/plist.h"
 #include "support/PlistText.h"
 #include "support/TempDir.h"
@@ -156,16 +158,9 @@ const ReadCase kReadCases[] = {
      "\t\t<!-- between\n-->\n\t\t<string>1</string>\n\t<!-- before the end tag -->\n"
      "\t</array>\n<!-- last --></dict>\n\t<key>after the end</key>\n\t<true/>\n",
      "{a:string=x;c:boolean=true;l:array{0:string=0;1:string=1;};}"},
-    {"a stream that ends early keeps what was read",
-     "\t<key>a</key>\n\t<string>x</string>\n\t<key>n</key>\n\t<dict>\n\t\t<key>b</key>\n"
-     "\t\t<integer>1</integer>\n",
-     "{a:string=x;n:dict{b:integer=1;};}"},
-    {"a value cut off by the end of the stream has no value text", "\t<key>a</key>\n\t<string>x\n",
-     "{a:string=<none>;}"},
     {"the end tag inside a value ends the node; later lines are not read",
      "\t<key>a</key>\n\t<string>one\n</dict>\n\t<key>b</key>\n\t<string>x</string>\n",
      "{a:string=<none>;}"},
-    {"a file that ends right after its <dict> line", "", "{}"},
 };
 
 TEST(PlistReadWriteTest, ReaderFormsAndQuirks) {
@@ -182,6 +177,40 @@ TEST(PlistReadWriteTest, ReaderFormsAndQuirks) {
       EXPECT_FALSE(document.error) << document.errorMessage;
       EXPECT_EQ(describe(*document.root), c.expected);
     }
+  }
+}
+
+// A node whose stream runs out before its end tag keeps what it read and says that it met no end
+// tag, so its document can tell a cut file from a whole one.
+TEST(PlistReadWriteTest, AStreamThatEndsBeforeTheEndTagKeepsWhatWasRead) {
+  struct Case {
+    const char* what;
+    const char* body;
+    const char* expected;
+    bool endTagRead;
+  };
+  const Case cases[] = {
+      {"cut inside a nested dict",
+       "\t<key>a</key>\n\t<string>x</string>\n\t<key>n</key>\n\t<dict>\n\t\t<key>b</key>\n"
+       "\t\t<integer>1</integer>\n",
+       "{a:string=x;n:dict{b:integer=1;};}", false},
+      {"a value cut off by the end of the stream has no value text",
+       "\t<key>a</key>\n\t<string>x\n", "{a:string=<none>;}", false},
+      {"nothing after the <dict> line", "", "{}", false},
+      {"closed", "\t<key>a</key>\n\t<true/>\n</dict>\n", "{a:boolean=true;}", true},
+      {"closed inside a value", "\t<key>a</key>\n\t<string>one\n</dict>\n", "{a:string=<none>;}",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    plist document(dir / "none.plist");
+    std::istringstream text(c.body);
+    LineReader lines(text);
+    plistDict node;
+    node.Load(&lines, "root", false, nullptr, &document, true);
+    EXPECT_EQ(describe(node), c.expected);
+    EXPECT_EQ(node.endTagRead(), c.endTagRead);
   }
 }
 
@@ -250,8 +279,9 @@ TEST(PlistReadWriteTest, KeyLineInsideMultiLineValueMovesTheValue) {
 
 TEST(PlistReadWriteTest, EntryWithoutValueTextIsWrittenEmpty) {
   TempDir dir;
-  const auto file =
-      dir.write("cut.plist", defaultPlistHeader() + "\t<key>a</key>\n\t<string>never closed\n");
+  const auto file = dir.write("cut.plist", defaultPlistHeader() +
+                                               "\t<key>a</key>\n\t<string>never closed\n"
+                                               "</dict>\n");
   plist document(file);
   document.Save();
   EXPECT_FALSE(document.error) << document.errorMessage;

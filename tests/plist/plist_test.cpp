@@ -1,7 +1,9 @@
 #include "plist/plist.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "support/LockedFolder.h"
 #include "support/PlistText.h"
 #include "support/TempDir.h"
+#include "support/UnprivilegedUser.h"
 
 namespace vt::test {
 namespace {
@@ -56,14 +59,82 @@ TEST(PlistDocumentTest, EmptyFileReadsLikeAMissingOne) {
             defaultPlistHeader() + "\t<key>a</key>\n\t<string>b</string>\n" + kClosing);
 }
 
-TEST(PlistDocumentTest, ANamedPipeIsNeverOpened) {
+// A file that is there but cannot be opened is no document to read, and none to replace: it is
+// marked, with the reason, and its root is empty. A pipe is never opened (open() would wait for a
+// writer), and no file is read when modes keep its reader out.
+TEST(PlistDocumentTest, AFileThatCannotBeOpenedIsMarkedWithWhy) {
   TempDir dir;
-  const auto file = dir / "fifo.plist";
-  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-  plist document(file);  // would block in open() if it were read
-  EXPECT_TRUE(document.error);
-  EXPECT_FALSE(document.unreadable());
-  EXPECT_EQ(document.root->count(), 0);
+  const UnprivilegedUser user;
+  ASSERT_EQ(user.failure(), "");
+  ASSERT_EQ(::mkfifo((dir / "fifo.plist").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.plist");
+  const auto locked = dir.write("locked.plist", defaultPlistHeader() + kClosing);
+  user.takeOver(dir.path());
+  fs::permissions(locked, fs::perms::none);
+  struct Case {
+    fs::path file;
+    std::string why;
+  };
+  const Case cases[] = {
+      {dir / "fifo.plist", "not a regular file"},
+      {dir / "folder.plist", "not a regular file"},
+      {locked, std::system_category().message(EACCES)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    ActingAs unprivileged(user);
+    ASSERT_TRUE(unprivileged.holds()) << unprivileged.failure();
+    plist document(c.file);
+    EXPECT_TRUE(document.error);
+    EXPECT_EQ(document.errorMessage, c.file.string() + " could not be opened");
+    EXPECT_TRUE(document.cannotBeOpened());
+    EXPECT_EQ(document.openFailure(), c.why);
+    EXPECT_FALSE(document.unreadable());
+    EXPECT_EQ(document.root->count(), 0);
+    EXPECT_EQ(document.root->GetString("a"), "");
+    EXPECT_EQ(document.errorMessage, "Key a does not exist");
+  }
+  plist readable(dir.write("readable.plist", defaultPlistHeader() + kClosing));
+  EXPECT_FALSE(readable.cannotBeOpened());
+  EXPECT_EQ(readable.openFailure(), "");
+}
+
+// A root dictionary that never closes: the file was cut short, and what was read is only part
+// of it. The whole file is unreadable rather than read as if that part were all.
+TEST(PlistDocumentTest, AFileCutInsideItsRootDictionaryIsUnreadable) {
+  const std::string opening = defaultPlistHeader() +
+                              "\t<key>mysqlHostName</key>\n\t<string>db</string>\n"
+                              "\t<key>mysqlUser</key>\n";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"right after the dictionary opens", defaultPlistHeader()},
+      {"after a key", opening},
+      {"in a value", opening + "\t<string>libr"},
+      {"in a value over several lines", opening + "\t<string>one\ntwo\n"},
+      {"inside a nested dictionary", opening + "\t<dict>\n\t\t<key>a</key>\n\t\t<true/>\n"},
+      {"before the last line", opening + "\t<string>librarian</string>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto file = dir.write("cut.plist", c.text);
+    plist document(file);
+    EXPECT_TRUE(document.unreadable());
+    EXPECT_FALSE(document.cannotBeOpened());
+    EXPECT_EQ(document.errorMessage,
+              file.string() + " cannot be read: it ends before its root dictionary is closed");
+    EXPECT_EQ(document.root->count(), 0) << "nothing of the part that was read";
+  }
+
+  // Closed, the same file reads whole; what follows the root's end is not needed.
+  TempDir dir;
+  plist whole(dir.write("whole.plist", opening + "\t<string>librarian</string>\n</dict>\n"));
+  EXPECT_FALSE(whole.unreadable());
+  EXPECT_FALSE(whole.error);
+  EXPECT_EQ(whole.root->GetString("mysqlUser"), "librarian");
 }
 
 TEST(PlistDocumentTest, FileWithoutAPlainDictLineIsNotAPlistFile) {
@@ -173,7 +244,7 @@ TEST(PlistDocumentTest, HeaderLinesAreKeptAndLinesAfterTheRootAreDropped) {
   document.Save();
   EXPECT_EQ(readFile(file), header + "\t<key>a</key>\n\t<string>b</string>\n" + kClosing);
 
-  const auto bare = dir.write("bare.plist", "<dict>\n\t<key>a</key>\n\t<true/>\n");
+  const auto bare = dir.write("bare.plist", "<dict>\n\t<key>a</key>\n\t<true/>\n</dict>\n");
   plist bareDocument(bare);
   EXPECT_FALSE(bareDocument.error);
   bareDocument.Save();
@@ -194,18 +265,6 @@ TEST(PlistDocumentTest, MissingFileIsReadFromTheFallbackAndSavedToItself) {
 
 TEST(PlistDocumentTest, NoFileIsAnAbsentObject) {
   EXPECT_THROW(plist{fs::path()}, AbsentObjectError);
-}
-
-TEST(PlistDocumentTest, UnreadableFileIsReportedAndLeavesAnEmptyBoundRoot) {
-  TempDir dir;
-  const auto file = dir / "folder.plist";
-  fs::create_directory(file);  // exists, but no text stream can be read from it
-  plist document(file);
-  EXPECT_TRUE(document.error);
-  EXPECT_EQ(document.errorMessage, file.string() + " could not be opened");
-  EXPECT_EQ(document.root->count(), 0);
-  EXPECT_EQ(document.root->GetString("a"), "");
-  EXPECT_EQ(document.errorMessage, "Key a does not exist");
 }
 
 TEST(PlistDocumentTest, SaveReplacesTheFileAtomicallyWithOwnerOnlyPermissions) {

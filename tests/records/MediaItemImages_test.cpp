@@ -117,16 +117,24 @@ TEST_F(CoverImageTest, NoImageWritesNothingAndMakesNoFolder) {
     SCOPED_TRACE(c.what);
     MediaItem book = item(dune_, "Book", 42);
     book.CoverImage = c.coverImage;
-    book.CopyImage();
-    book.CopyImageUUID();
+    EXPECT_TRUE(book.CopyImage().ok()) << "no cover is no failure";
+    EXPECT_TRUE(book.CopyImageUUID().ok());
     EXPECT_TRUE(namesIn(images_).empty());
   }
 }
 
-TEST_F(CoverImageTest, AStoreWithoutTheImageTableWritesNothing) {
+// Covers are asked for but the store has no table of them: not a store the export can read.
+TEST_F(CoverImageTest, AStoreWithoutTheImageTableIsAnErrorNamingTheFileAndTable) {
   store_.omitTable("ZLAZYCOVERIMAGEDATA");
   open();
-  item(dune_, "Book", 42).CopyImage();
+  try {
+    item(dune_, "Book", 42).CopyImage();
+    ADD_FAILURE() << "the copy ended without an error";
+  } catch (const StoreError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find((dir_ / "Library.sqlite").string()), std::string::npos) << message;
+    EXPECT_NE(message.find("no such table: ZLAZYCOVERIMAGEDATA"), std::string::npos) << message;
+  }
   EXPECT_TRUE(namesIn(images_).empty());
 }
 
@@ -143,7 +151,7 @@ TEST_F(CoverImageTest, AnImagePageThatCannotBeReadIsAnErrorAndWritesNothing) {
     modMain::ImageExportDir = images_;
 
     MediaItem book = item(dune_, "Book", 42);
-    for (void (MediaItem::*copy)() : {&MediaItem::CopyImage, &MediaItem::CopyImageUUID}) {
+    for (WriteOutcome (MediaItem::*copy)() : {&MediaItem::CopyImage, &MediaItem::CopyImageUUID}) {
       try {
         (book.*copy)();
         ADD_FAILURE() << "the copy ended without an error";
@@ -155,20 +163,25 @@ TEST_F(CoverImageTest, AnImagePageThatCannotBeReadIsAnErrorAndWritesNothing) {
   }
 }
 
-TEST_F(CoverImageTest, ATargetThatCannotBeWrittenIsSkippedQuietly) {
+// The caller goes on past such a cover; the outcome tells it why the cover is missing.
+TEST_F(CoverImageTest, ATargetThatCannotBeWrittenIsLeftAloneAndSaysWhy) {
   open();
   fs::create_directories(images_ / "Book" / "42.jpg");  // a folder where the file should go
   dir_.write("images/Movie", "a file where the sub-folder should go");
 
-  EXPECT_NO_THROW(item(dune_, "Book", 42).CopyImage());
+  WriteOutcome written = item(dune_, "Book", 42).CopyImage();
+  EXPECT_FALSE(written.ok());
+  EXPECT_EQ(written.reason(), "Is a directory");
   EXPECT_TRUE(fs::is_directory(images_ / "Book" / "42.jpg"));
   EXPECT_EQ(namesIn(images_ / "Book"), std::set<std::string>{"42.jpg"}) << "no stray file";
 
-  EXPECT_NO_THROW(item(alien_, "Movie", 7).CopyImage());
+  written = item(alien_, "Movie", 7).CopyImage();
+  EXPECT_EQ(written.reason(), "Not a directory");
   EXPECT_TRUE(fs::is_regular_file(images_ / "Movie"));
 
   modMain::ImageExportDir = dir_ / "missing";
-  EXPECT_NO_THROW(item(dune_, "Book", 42).CopyImage());
+  written = item(dune_, "Book", 42).CopyImageUUID();
+  EXPECT_EQ(written.reason(), "No such file or directory");
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 

@@ -222,7 +222,7 @@ TEST(MySqlConnectionTest, EscapedMixedTextsReadBackExactlyInEverySqlMode) {
 TEST(MySqlConnectionTest, CommitTellsWhetherTheServerKeptTheWork) {
   VT_REQUIRE_MYSQL();
   TestDatabase db;
-  db.exec("CREATE TABLE t (v VARCHAR(5))");
+  db.exec("CREATE TABLE t (v VARCHAR(10))");
   TcpProxy proxy(db.settings().host, db.settings().port);
   auto connection = connectThrough(proxy, db);
 
@@ -238,13 +238,58 @@ TEST(MySqlConnectionTest, CommitTellsWhetherTheServerKeptTheWork) {
   EXPECT_TRUE(connection->error());
   EXPECT_EQ(connection->errorCode(), CR_SERVER_LOST);
   EXPECT_EQ(connection->errorMessage(), "Lost connection to server during query");
+  EXPECT_TRUE(connection->commitAnswerLost()) << "the COMMIT went out: its fate is unknown";
 
   // The connection stays down: no statement after it succeeds on a new session, where the lost
   // work would go unnoticed.
   connection->Execute("INSERT INTO t VALUES ('later')");
   EXPECT_TRUE(connection->error());
   EXPECT_FALSE(connection->Commit());
+  EXPECT_FALSE(connection->commitAnswerLost()) << "no COMMIT went out on a connection known down";
   EXPECT_EQ(db.rows("SELECT v FROM t"), std::vector<std::string>{"kept"});
+}
+
+// Whether the work may be stored after a failed commit: only the connection breaking between the
+// COMMIT going out and its answer leaves it unknown.
+TEST(MySqlConnectionTest, ACommitWhoseAnswerNeverCameIsToldFromOneThatCertainlyFailed) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase db;
+  db.exec("CREATE TABLE t (v VARCHAR(10))");
+  TcpProxy proxy(db.settings().host, db.settings().port);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& sessionId)> fault;
+    bool answerLost;
+    std::vector<std::string> stored;
+  };
+  const Case cases[] = {
+      {"cut before the server saw the COMMIT",
+       [&](const std::string&) { proxy.cutAtNextCommit(TcpProxy::Cut::BeforeTheServer); },
+       true,
+       {}},
+      {"cut once the server had committed",
+       [&](const std::string&) { proxy.cutAtNextCommit(TcpProxy::Cut::BeforeTheAnswer); },
+       true,
+       {"work"}},
+      {"the session closed by the server before the COMMIT",
+       [&](const std::string& sessionId) { db.exec("KILL " + sessionId); },
+       false,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db.exec("DELETE FROM t");
+    auto connection = connectThrough(proxy, db);
+    const std::string sessionId = connection->Select("SELECT CONNECTION_ID()")->textAt(1);
+    connection->Execute("INSERT INTO t VALUES ('work')");
+    ASSERT_FALSE(connection->error()) << connection->errorMessage();
+    c.fault(sessionId);
+
+    EXPECT_FALSE(connection->Commit());
+    EXPECT_TRUE(connection->error());
+    EXPECT_EQ(connection->commitAnswerLost(), c.answerLost);
+    EXPECT_EQ(db.rows("SELECT v FROM t"), c.stored);
+  }
 }
 
 TEST(MySqlConnectionTest, AServerThatStopsAnsweringEndsTheStatementWithAnError) {

@@ -27,7 +27,7 @@ struct FailingWrite {
 };
 
 // A missing folder, a file where the folder should be, a folder that takes no new entries, and
-// a folder where the file should be (the temporary file is written but cannot take its place).
+// a folder where the file should be (no file may take its place).
 const std::vector<FailingWrite>& failingWrites();
 
 // The case's name, as the name of a test run with it.

@@ -27,6 +27,10 @@ class RecordingSurface : public ExportSurface {
 
   void setStatusCaption(const std::string& text) override { statuses.push_back(text); }
   void setProgressValue(std::int32_t percent) override { progress.push_back(percent); }
+  void showReady() override {
+    statuses.push_back("Status: Ready");
+    progress.push_back(0);
+  }
   void clearListRows() override {
     listRows.clear();
     ++listClears;

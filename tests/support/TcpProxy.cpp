@@ -42,9 +42,10 @@ void makeNonBlocking(int fd) {
 struct Link {
   FileDescriptor client;
   FileDescriptor server;
-  std::string toServer;    // whole packets waiting to be written to the server
-  std::string toClient;    // bytes waiting to be written to the client
-  std::string fromClient;  // the client's bytes that do not make a whole packet yet
+  std::string toServer;      // whole packets waiting to be written to the server
+  std::string toClient;      // bytes waiting to be written to the client
+  std::string fromClient;    // the client's bytes that do not make a whole packet yet
+  bool cutAtAnswer = false;  // closed when the server's next bytes arrive
   bool closed = false;
 };
 
@@ -130,8 +131,11 @@ void TcpProxy::resume() {
   request([](State& state) { state.stalled = false; });
 }
 
-void TcpProxy::cutAtNextCommit() {
-  request([](State& state) { state.cutAtCommit = true; });
+void TcpProxy::cutAtNextCommit(Cut where) {
+  request([where](State& state) {
+    state.cutAtCommit = true;
+    state.cutWhere = where;
+  });
 }
 
 int TcpProxy::commitsCut() const {
@@ -141,14 +145,15 @@ int TcpProxy::commitsCut() const {
 
 void TcpProxy::run() {
   std::vector<std::unique_ptr<Link>> links;
-  // A COMMIT packet from a client: true when it cuts the client's connection.
-  const auto cutsAtCommit = [this] {
+  // A COMMIT packet from a client: true, with where, when it cuts the client's connection.
+  const auto cutsAtCommit = [this](Cut& where) {
     std::lock_guard lock(mutex_);
     if (!state_.cutAtCommit) {
       return false;
     }
     state_.cutAtCommit = false;
     ++state_.commitsCut;
+    where = state_.cutWhere;
     return true;
   };
 
@@ -216,15 +221,21 @@ void TcpProxy::run() {
         open = readInto(link.client.get(), link.fromClient);
         for (std::string packet = takePacket(link.fromClient); open && !packet.empty();
              packet = takePacket(link.fromClient)) {
-          if (isCommit(packet) && cutsAtCommit()) {
+          Cut where = Cut::BeforeTheServer;
+          const bool cut = isCommit(packet) && cutsAtCommit(where);
+          if (cut && where == Cut::BeforeTheServer) {
             open = false;
           } else {
             link.toServer += packet;
+            link.cutAtAnswer = link.cutAtAnswer || cut;
           }
         }
       }
       if (open && (serverEvents & (POLLIN | POLLHUP | POLLERR))) {
+        const std::size_t before = link.toClient.size();
         open = readInto(link.server.get(), link.toClient);
+        // The server's answer to the COMMIT: it has committed; the client never hears it.
+        open = open && !(link.cutAtAnswer && link.toClient.size() > before);
       }
       if (open && (clientEvents & POLLOUT)) {
         open = writeFrom(link.client.get(), link.toClient);

@@ -14,7 +14,8 @@ namespace vt::test {
 // A TCP proxy on 127.0.0.1 in front of a MySQL server, for tests of network faults. It forwards
 // every connection both ways on a thread of its own, and on request it stalls (forwards nothing
 // more while keeping every socket open, as a server that stops answering does), resumes, or cuts
-// a connection at the moment its client sends COMMIT, before the server sees it.
+// a connection at a COMMIT of its client: before the server sees it, or once the server has
+// answered it, before the client gets the answer.
 class TcpProxy {
  public:
   TcpProxy(const std::string& targetHost, int targetPort);
@@ -29,9 +30,11 @@ class TcpProxy {
   // is forwarded. New connections are accepted throughout (while stalled they get no answer).
   void stall();
   void resume();
-  // The next COMMIT that a client sends closes that client's connection instead of reaching the
-  // server; COMMITs after it pass again.
-  void cutAtNextCommit();
+  enum class Cut { BeforeTheServer, BeforeTheAnswer };
+  // The next COMMIT that a client sends closes that client's connection, before it reaches the
+  // server or once the server has answered it (so the server has committed, and the client never
+  // learns it); COMMITs after it pass again.
+  void cutAtNextCommit(Cut where = Cut::BeforeTheServer);
 
   // How many connections a COMMIT has cut so far.
   int commitsCut() const;
@@ -41,6 +44,7 @@ class TcpProxy {
     bool stop = false;
     bool stalled = false;
     bool cutAtCommit = false;
+    Cut cutWhere = Cut::BeforeTheServer;
     int commitsCut = 0;
     unsigned long requested = 0;  // requests made
     unsigned long taken = 0;      // requests the thread has taken
