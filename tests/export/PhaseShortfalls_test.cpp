@@ -77,18 +77,18 @@ TEST_P(LostCoversTest, CoversThatCannotBeWrittenAreToldOnceAtTheEndOfTheirPhase)
   VT_REQUIRE_MYSQL();
   useBooksWithCovers();
   SmallDisk disk(dir / "small-disk", 48 * 1024);
-  VT_REQUIRE_SMALL_DISK(disk);
   struct Case {
     const char* what;
     std::filesystem::path imageFolder;
     const char* reason;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"missing image folder", dir / "missing", "No such file or directory"},
       {"a file in its place", dir.write("plain", "a file"), "Not a directory"},
-      {"a full disk", disk.mounted() ? dir / "small-disk" : dir / "unused",
-       "No space left on device"},
   };
+  if (disk.mounted()) {
+    cases.push_back({"a full disk", dir / "small-disk", "No space left on device"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     emptyTables(db, "titles");
@@ -111,6 +111,7 @@ TEST_P(LostCoversTest, CoversThatCannotBeWrittenAreToldOnceAtTheEndOfTheirPhase)
       EXPECT_FALSE(window->lastExportSucceeded()) << "a command-line run ends with 1";
     }
   }
+  VT_REQUIRE_SMALL_DISK(disk);
   EXPECT_GT(filesIn(dir / "small-disk" / "Book"), 0u) << "the disk took covers until it was full";
 }
 
