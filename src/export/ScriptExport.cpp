@@ -104,6 +104,7 @@ void ScriptExport::DoMakeScript() {
   // A script whose lines did not all reach the disk is no success.
   const WriteOutcome written = script.putInPlace();
   if (!written) {
+    surface_.showReady();
     dialogs.showMessage(withSentence(
         "Could not write the script file " + exportfile->string() + ": " + written.reason(),
         kNoScriptWritten));

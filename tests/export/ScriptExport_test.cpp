@@ -357,6 +357,7 @@ TEST_F(UnfinishedScriptTest, AFullDiskLeavesNoScriptAndKeepsTheEarlierFile) {
             std::vector<std::string>{"Could not write the script file " + scriptFile().string() +
                                      ": No space left on device. No script was written."});
   expectTheEarlierFileAlone();
+  EXPECT_EQ(statuses.back(), "Status: Ready") << "no phase's status stays";
 }
 
 // Without an earlier file, nothing stands at the chosen name afterwards.
