@@ -57,7 +57,7 @@ void ScriptExport::DoMakeScript() {
   std::optional<std::filesystem::path>& exportfile = surface_.exportfile;
 
   surface_.totalItems = 0;
-  if (!settingsUsable(dialogs, RequiredSettings::DatabaseAndTable)) {
+  if (!settingsUsable(dialogs, RequiredSettings::DatabaseAndTable) || !namesFitAScript(dialogs)) {
     return;
   }
 

@@ -53,14 +53,16 @@ void appendEscaped(std::string& out, std::string_view value) {
   out.append(value, start, std::string_view::npos);
 }
 
-// The values are written with backslash escapes, which a session in NO_BACKSLASH_ESCAPES mode
-// would store as they stand. This statement takes that mode out of the replaying session's
-// sql_mode and keeps the rest; the line itself holds no backslash, so it reads alike in either
-// mode, and the mariadb client reads the session's mode again after each statement, so it splits
-// the lines after this one as the server reads them.
-constexpr const char* kBackslashEscapesOn =
-    "SET SESSION sql_mode=TRIM(BOTH ',' FROM REPLACE(CONCAT(',',@@sql_mode,','),"
-    "',NO_BACKSLASH_ESCAPES,',','));";
+// Two modes of the replaying session would make the script read otherwise: NO_BACKSLASH_ESCAPES
+// stores the values' backslash escapes as they stand, and EMPTY_STRING_IS_NULL turns every empty
+// text (the tables' defaults among them) into NULL. This statement takes both out of the
+// session's sql_mode and keeps the rest; it works on text alone, so a server that knows neither
+// name runs it too. The line holds no backslash, so it reads alike in either mode, and the
+// mariadb client reads the session's mode again after each statement, so it splits the lines
+// after this one as the server reads them.
+constexpr const char* kScriptReadsAsWritten =
+    "SET SESSION sql_mode=TRIM(BOTH ',' FROM REPLACE(REPLACE(CONCAT(',',@@sql_mode,','),"
+    "',NO_BACKSLASH_ESCAPES,',','),',EMPTY_STRING_IS_NULL,',','));";
 
 }  // namespace
 
@@ -71,12 +73,25 @@ std::string escapeValue(std::string_view value) {
   return out;
 }
 
+bool nameReadsAlikeInEveryClient(std::string_view name) {
+  const auto isHigh = [](char c) { return static_cast<unsigned char>(c) >= 0x80; };
+  if (!name.empty() && isHigh(name.back())) {
+    return false;  // before the closing backquote
+  }
+  for (std::size_t at = 1; at < name.size(); ++at) {
+    if (name[at] == '`' && isHigh(name[at - 1])) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::vector<std::string> schemaLines(const std::string& database, const std::string& titlesTable) {
   // The database, the titles table and the loans table are created as Export to DB creates
   // them; the other three tables differ from its statements in blanks only.
   return {
       "SET NAMES utf8mb4;",
-      kBackslashEscapesOn,
+      kScriptReadsAsWritten,
       schema::createDatabase(database),
       "USE `" + quotedName(database) + "`;",
       schema::createTitlesTable(database, titlesTable),

@@ -19,8 +19,15 @@ namespace vt::script {
 // character. The result holds no line break.
 std::string escapeValue(std::string_view value);
 
-// The schema section: the connection's character set, backslash escapes turned on for the
-// session, the database, USE, and the five tables.
+// Whether every client reads the name between backquotes as the server does. In gbk, big5, sjis
+// and cp932 a byte of 0x80 or more followed by a backquote is one character, and a name can
+// carry no escape to prevent that: a name that ends in a non-ASCII character, or has one right
+// before a backquote, would stay open in such a client, which would then read what follows it
+// (values too) as the client's own input.
+bool nameReadsAlikeInEveryClient(std::string_view name);
+
+// The schema section: the connection's character set, the session's SQL mode made one in which
+// the script reads as written, the database, USE, and the five tables.
 std::vector<std::string> schemaLines(const std::string& database, const std::string& titlesTable);
 
 // The titles line: the INSERT of MediaItem's Save with the script's escapes, writing the title's

@@ -1,8 +1,10 @@
 #include "export/SettingsChecks.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
+#include "export/ScriptStatements.h"
 #include "export/StoreQueries.h"
 #include "platform/Dialogs.h"
 #include "records/modMain.h"
@@ -26,6 +28,17 @@ bool requiredSettingsSet(RequiredSettings required) {
   return databaseAndTable && !modMain::mysqlHostName.empty() && !modMain::mysqlUser.empty();
 }
 
+bool nameFitsAScript(Dialogs& dialogs, const char* setting, const std::string& name) {
+  if (script::nameReadsAlikeInEveryClient(name)) {
+    return true;
+  }
+  dialogs.showMessage(std::string("The MySQL ") + setting + " name \"" + name +
+                      "\" cannot go into a script: it ends in a non-ASCII character or has one "
+                      "right before a backquote, which MySQL clients reading the script in gbk, "
+                      "big5, sjis or cp932 misread. Export to DB can use it.");
+  return false;
+}
+
 }  // namespace
 
 bool settingsUsable(Dialogs& dialogs, RequiredSettings required) {
@@ -47,6 +60,11 @@ bool settingsUsable(Dialogs& dialogs, RequiredSettings required) {
     return false;
   }
   return true;
+}
+
+bool namesFitAScript(Dialogs& dialogs) {
+  return nameFitsAScript(dialogs, "database", modMain::mysqlDBName) &&
+         nameFitsAScript(dialogs, "table", modMain::mysqlTable);
 }
 
 }  // namespace vt

@@ -15,4 +15,10 @@ enum class RequiredSettings { DatabaseAndTable, AllMySqlOptions };
 // in a message and gives false.
 bool settingsUsable(Dialogs& dialogs, RequiredSettings required);
 
+// Make Script's own check, after settingsUsable: the database and titles-table names must read
+// alike in every client that may replay the script (script::nameReadsAlikeInEveryClient). A name
+// that does not is shown, with its setting, in a message, and gives false. Export to DB hands
+// names to the server directly and takes them all.
+bool namesFitAScript(Dialogs& dialogs);
+
 }  // namespace vt

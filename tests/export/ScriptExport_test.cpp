@@ -90,6 +90,14 @@ TEST_F(ScriptRunTest, SchemaSectionWritesOneLinePerStatementEndingInALineFeed) {
   EXPECT_EQ(window->scriptsql, lines.back());
 }
 
+// The message for a name that clients in some multi-byte character sets would misread.
+std::string misreadName(const std::string& setting, const std::string& name) {
+  return "The MySQL " + setting + " name \"" + name +
+         "\" cannot go into a script: it ends in a non-ASCII character or has one right before a "
+         "backquote, which MySQL clients reading the script in gbk, big5, sjis or cp932 misread. "
+         "Export to DB can use it.";
+}
+
 TEST_F(ScriptRunTest, RefusesWithoutDatabaseTableOrLibraryAndLeavesTheCaption) {
   struct Case {
     const char* name;
@@ -106,6 +114,13 @@ TEST_F(ScriptRunTest, RefusesWithoutDatabaseTableOrLibraryAndLeavesTheCaption) {
        "The MySQL database name holds a line break or another control character!"},
       {"delete character in the table name", "library", "tit\x7fles", true, true,
        "The MySQL table name holds a line break or another control character!"},
+      {"database name ending in a Chinese character", "\xE8\xA1\xA8", "titles", true, true,
+       misreadName("database", "\xE8\xA1\xA8")},
+      {"table name ending in a Polish letter", "library", "titles \xC5\x81", true, true,
+       misreadName("table", "titles \xC5\x81")},
+      {"table name with a Chinese character right before a backquote", "library",
+       "\xE6\x9C\xAC`\\! touch /tmp/x #", true, true,
+       misreadName("table", "\xE6\x9C\xAC`\\! touch /tmp/x #")},
       {"no library file", "library", "titles", false, false,
        "The specified Delicious Library file does not exist! "},
       {"library file missing", "library", "titles", true, false,

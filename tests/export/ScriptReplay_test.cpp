@@ -1,8 +1,9 @@
 // The script against a real server: the mariadb client replays it into a fresh database, in a
-// session of the server's default SQL mode or one that reads backslashes as plain characters,
-// and every table then holds what Export to DB writes for the same store; clients that read the
-// script in a multi-byte character set store the same bytes. Both exports create
-// tables that hold four-byte characters inside a latin1 database too.
+// session of the server's default SQL mode or one that reads backslashes as plain characters or
+// empty text as NULL, and every table then holds what Export to DB writes for the same store;
+// clients that read the script in a multi-byte character set store the same bytes, under
+// non-ASCII database and table names too (or Make Script refuses a name they would misread).
+// Both exports create tables that hold four-byte characters inside a latin1 database too.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 
 #include "export/ScriptStatements.h"
 #include "platform/AddressBook.h"
+#include "records/MySqlConnection.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
 #include "support/SessionMode.h"
@@ -109,8 +111,16 @@ TEST_P(ScriptReplayModeTest, TheReplayedScriptHoldsWhatExportToDbWrites) {
   VT_REQUIRE_MYSQL();
   const std::string& addedModes = GetParam().addedModes;
   if (!addedModes.empty()) {
-    EXPECT_NE(clientSessionMode(addedModes).find("NO_BACKSLASH_ESCAPES"), std::string::npos)
-        << "the replaying session reads backslashes as plain characters";
+    std::string sessionMode = clientSessionMode(addedModes);
+    sessionMode = "," + sessionMode.substr(0, sessionMode.find('\n')) + ",";
+    std::size_t end = 0;
+    while (end < addedModes.size()) {
+      const std::size_t start = end + 1;
+      end = std::min(addedModes.find(',', start), addedModes.size());
+      const std::string mode = addedModes.substr(start, end - start);
+      EXPECT_NE(sessionMode.find("," + mode + ","), std::string::npos)
+          << "the replaying session starts in " << mode;
+    }
   }
   TimeZoneGuard zone("Europe/Berlin");
 
@@ -224,13 +234,18 @@ TEST_P(ScriptReplayModeTest, TheReplayedScriptHoldsWhatExportToDbWrites) {
                           "'ABCD-1234:ABPerson'"),
             std::vector<std::string>{"Seán \xF0\x9F\x93\x9A|O'Brien \\ Jr\nSr"});
   EXPECT_EQ(replayed.scalar("SELECT COUNT(*) FROM shelftitles WHERE shelfid IS NULL"), "0");
+  // Empty text stays empty text.
+  EXPECT_EQ(replayed.scalar("SELECT COUNT(*) FROM titles WHERE Comments = '' AND URL = ''"), "3");
 }
 
 INSTANTIATE_TEST_SUITE_P(SqlModes, ScriptReplayModeTest,
                          testing::Values(SessionMode{"Default", ""},
                                          SessionMode{"NoBackslashEscapes", ",NO_BACKSLASH_ESCAPES"},
                                          SessionMode{"AnsiNoBackslashEscapes",
-                                                     ",ANSI,NO_BACKSLASH_ESCAPES"}),
+                                                     ",ANSI,NO_BACKSLASH_ESCAPES"},
+                                         SessionMode{"EmptyStringIsNull", ",EMPTY_STRING_IS_NULL"},
+                                         SessionMode{"EmptyStringIsNullNoBackslashEscapes",
+                                                     ",NO_BACKSLASH_ESCAPES,EMPTY_STRING_IS_NULL"}),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // Which export fills the latin1 database.
@@ -380,6 +395,85 @@ TEST_P(ClientCharacterSetTest, MakeScriptsShelvesAndTitlesReplayExactlyAndRunNoC
             sorted(expectedTitles));
   EXPECT_EQ(replayed.scalar("SELECT COUNT(*) FROM shelftitles WHERE shelfid IS NULL"), "0");
   EXPECT_TRUE(tracesOfCommands().empty()) << testing::PrintToString(tracesOfCommands());
+}
+
+// Values that would run a command or lose a piece if a name in the script stayed open in the
+// client up to a backquote inside them.
+const std::vector<std::string> kValuesAfterAnOpenName = {
+    "!first",
+    "`\r ' ;system touch MARKER;#",
+    "x`a/*b*/c`y",
+    "`\\! touch MARKER #",
+};
+
+// Database and table names with non-ASCII characters: where none stands right before a
+// backquote, these clients read the names as the server does and the replay stores every value
+// exactly; where one does, Make Script refuses the name before its save dialog and writes nothing.
+TEST_P(ClientCharacterSetTest, NonAsciiNamesReplayExactlyOrAreRefused) {
+  VT_REQUIRE_MYSQL();
+  struct Case {
+    const char* name;
+    std::string databaseEnd;  // after a unique name and an underscore
+    std::string table;
+    const char* refusedSetting;  // none when the names are taken
+  };
+  const std::vector<Case> cases = {
+      {"non-ASCII characters inside both names", "\xE8\xA1\xA8s", "\xE8\xA1\xA8s", nullptr},
+      {"backquotes and backslashes beside them", "\xC5\x81\\x",
+       "`\xE8\xA1\xA8s``\xE2\x82\xAC\\! touch MARKER `#", nullptr},
+      {"a table name ending in a Chinese character", "", "\xE8\xA1\xA8", "table"},
+      {"a table name ending in a Polish letter", "", "titles \xC5\x81", "table"},
+      {"a database name ending in a Chinese character", "\xE8\xA1\xA8", "titles", "database"},
+      {"a Chinese character right before a backquote", "", "\xE6\x9C\xAC`\\! touch MARKER #",
+       "table"},
+  };
+  StoreBuilder store;
+  for (const std::string& value : kValuesAfterAnOpenName) {
+    store.addTitle({.type = "Book", .title = value});
+  }
+  useLibrary(store.write(dir / "Library.sqlite"));
+  modMain::blExportBooks = true;
+  std::vector<std::string> expected;
+  for (const std::string& value : kValuesAfterAnOpenName) {
+    expected.push_back(hexOf(value));
+  }
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TestDatabase unique;
+    TestDatabase replayed(unique.settings(), unique.name() + "_" + c.databaseEnd);
+    replayed.exec("DROP DATABASE `" + replayed.name() + "`");
+    modMain::mysqlDBName = replayed.name();
+    modMain::mysqlTable = c.table;
+    const auto script = dir / "Vellumtide.sql";
+    std::filesystem::remove(script);
+    dialogs->files = {script};
+    dialogs->messages.clear();
+    dialogs->saveFileRequests.clear();
+    statuses.clear();
+
+    window->DoMakeScript();
+
+    if (c.refusedSetting != nullptr) {
+      const std::string name = c.refusedSetting == std::string("table") ? c.table : replayed.name();
+      ASSERT_EQ(dialogs->messages.size(), 1u);
+      EXPECT_EQ(dialogs->messages[0].rfind(std::string("The MySQL ") + c.refusedSetting +
+                                               " name \"" + name + "\" cannot go into a script",
+                                           0),
+                0u)
+          << dialogs->messages[0];
+      EXPECT_TRUE(dialogs->saveFileRequests.empty());
+      EXPECT_FALSE(std::filesystem::exists(script));
+      continue;
+    }
+    ASSERT_EQ(statuses.empty() ? "" : statuses.back(), "Status: Done. 4 processed.")
+        << testing::PrintToString(dialogs->messages);
+    replay(script);
+    EXPECT_EQ(sorted(replayed.rows("SELECT HEX(Title) FROM `" +
+                                   MySqlConnection::escapeName(c.table) + "`")),
+              sorted(expected));
+    EXPECT_TRUE(tracesOfCommands().empty()) << testing::PrintToString(tracesOfCommands());
+  }
 }
 
 // Characters whose UTF-8 bytes pair with a backslash in some client character set, the five

@@ -77,8 +77,8 @@ TEST(ScriptStatementsTest, AnEscapeAfterAByteOf0x80OrMoreBeginsANewLiteral) {
 TEST(ScriptStatementsTest, SchemaIsNineLinesWithTheScriptsOwnSpacing) {
   const std::vector<std::string> expected = {
       "SET NAMES utf8mb4;",
-      "SET SESSION sql_mode=TRIM(BOTH ',' FROM "
-      "REPLACE(CONCAT(',',@@sql_mode,','),',NO_BACKSLASH_ESCAPES,',','));",
+      "SET SESSION sql_mode=TRIM(BOTH ',' FROM REPLACE(REPLACE(CONCAT(',',@@sql_mode,','),"
+      "',NO_BACKSLASH_ESCAPES,',','),',EMPTY_STRING_IS_NULL,',','));",
       "CREATE DATABASE IF NOT EXISTS `library` CHARACTER SET utf8mb4 COLLATE "
       "utf8mb4_general_ci;",
       "USE `library`;",
@@ -123,6 +123,31 @@ TEST(ScriptStatementsTest, NamesHaveTheirBackquotesDoubled) {
   EXPECT_EQ(lines[3], "USE `my``db`;");
   EXPECT_EQ(lines[4].rfind("CREATE TABLE IF NOT EXISTS `my``db`.`ti``tles` (`ID` INT", 0), 0u);
   EXPECT_EQ(titleLine("ti`tles", MediaItem()).rfind("insert into `ti``tles` (ID,asin,", 0), 0u);
+}
+
+// Only a byte of 0x80 or more right before a backquote of the quoted name is misread; non-ASCII
+// characters elsewhere, and backslashes anywhere, are not.
+TEST(ScriptStatementsTest, ANameReadsAlikeUnlessANonAsciiCharacterMeetsABackquote) {
+  struct Case {
+    std::string name;
+    bool readsAlike;
+  };
+  const std::vector<Case> cases = {
+      {"titles", true},
+      {"\xE8\xA1\xA8s", true},               // 表s
+      {"\xE8\xA1\xA8 \xE8\xA1\xA8_", true},  // 表 表_
+      {"`\xE8\xA1\xA8s`s`", true},
+      {"\xE8\xA1\xA8\\s", true},  // a backslash is nothing between backquotes
+      {"s\xE8\xA1\xA8\\", true},
+      {"\xE8\xA1\xA8", false},
+      {"titles \xC5\x81", false},  // Ł
+      {"\xC3\xA9`s", false},       // é
+      {"s`\xF0\x9F\x98\x80``s", false},
+      {"\xE6\x9C\xAC`\\! touch /tmp/x #", false},  // 本
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(nameReadsAlikeInEveryClient(c.name), c.readsAlike) << c.name;
+  }
 }
 
 TEST(ScriptStatementsTest, TitleLineHoldsTheThirtyTwoValuesInColumnOrder) {
