@@ -58,6 +58,9 @@ class plist {
   void startUnreadable(const std::string& message);
 
   bool unreadable_ = false;
+  // The root dictionary stands in a <plist> element, as in every file this program writes; a
+  // file may also hold the dictionary alone.
+  bool rootInsidePlist_ = true;
   std::string openFailure_;
   vt::WriteOutcome lastSave_ = vt::WriteOutcome::written();
 };
