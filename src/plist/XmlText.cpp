@@ -8,9 +8,6 @@ namespace vt {
 
 namespace {
 
-// "#x10FFFF" and "#1114111" are the longest references that name a character.
-constexpr std::size_t kLongestReferenceName = 8;
-
 bool isXmlCharacter(std::uint32_t code) {
   return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
          (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
@@ -36,7 +33,7 @@ std::string utf8(std::uint32_t code) {
   return bytes;
 }
 
-// The character of "#38" or "#x26"; the name's length is bounded, so the number cannot overflow.
+// The character of "#38" or "#x26"; a number beyond 32 bits is out of range, never wrapped.
 std::optional<std::string> characterReference(std::string_view name) {
   int base = 10;
   name.remove_prefix(1);
@@ -54,7 +51,35 @@ std::optional<std::string> characterReference(std::string_view name) {
   return utf8(code);
 }
 
-// The text of the reference "&name;", or nothing when the name is no reference.
+}  // namespace
+
+std::string escapeXmlText(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '\n':
+        escaped += "&#10;";
+        break;
+      case '\r':
+        escaped += "&#13;";
+        break;
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
 std::optional<std::string> referenceText(std::string_view name) {
   if (name == "amp") {
     return "&";
@@ -75,51 +100,6 @@ std::optional<std::string> referenceText(std::string_view name) {
     return characterReference(name);
   }
   return std::nullopt;
-}
-
-}  // namespace
-
-std::string escapeXmlText(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
-std::string decodeXmlText(std::string_view text) {
-  std::string decoded;
-  decoded.reserve(text.size());
-  std::size_t position = 0;
-  while (position < text.size()) {
-    if (text[position] == '&') {
-      const std::size_t nameStart = position + 1;
-      const std::size_t end = text.substr(nameStart, kLongestReferenceName + 1).find(';');
-      if (end != std::string_view::npos) {
-        if (auto replacement = referenceText(text.substr(nameStart, end))) {
-          decoded += *replacement;
-          position = nameStart + end + 1;
-          continue;
-        }
-      }
-    }
-    decoded += text[position];
-    ++position;
-  }
-  return decoded;
 }
 
 }  // namespace vt

@@ -1,10 +1,12 @@
 #include "plist/plist.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/RegularFile.h"
+#include "plist/XmlTokenizer.h"
 
 namespace {
 
@@ -19,6 +21,48 @@ std::string absolutePathText(const std::filesystem::path& file) {
   std::error_code ignored;
   std::filesystem::path absolute = std::filesystem::absolute(file, ignored);
   return (absolute.empty() ? file : absolute).lexically_normal().string();
+}
+
+// Splits the text at its line feeds; a last line feed ends the last line and begins none.
+void appendLines(std::vector<std::string>& lines, const std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+// Reads up to the start tag of the root dictionary: the document's element, or the one element
+// of its <plist> element (`insidePlist` tells which). Nothing when the document has another root
+// (an array, a string) or is no XML at all.
+std::optional<vt::XmlToken> rootDictionary(vt::XmlTokenizer& in, bool& insidePlist) {
+  try {
+    vt::XmlToken token = in.next();
+    insidePlist =
+        token.kind == vt::XmlToken::Kind::StartTag && token.name == "plist" && !token.selfClosing;
+    if (insidePlist) {
+      do {
+        token = in.next();
+      } while (token.kind == vt::XmlToken::Kind::Text && vt::isXmlSpace(token.text));
+    }
+    if (token.kind == vt::XmlToken::Kind::StartTag && token.name == "dict") {
+      return token;
+    }
+  } catch (const vt::MalformedPlistError&) {
+  }
+  return std::nullopt;
+}
+
+// After the root dictionary only the end of <plist> may follow (a file that ends before it has
+// lost nothing): another element, or text, would be a second root that no save keeps.
+void expectNothingMore(vt::XmlTokenizer& in) {
+  for (vt::XmlToken token = in.next(); token.kind != vt::XmlToken::Kind::End; token = in.next()) {
+    if (token.kind == vt::XmlToken::Kind::StartTag ||
+        (token.kind == vt::XmlToken::Kind::Text && !vt::isXmlSpace(token.text))) {
+      in.fail("something more than one dictionary in the property list");
+    }
+  }
 }
 
 }  // namespace
@@ -68,6 +112,7 @@ void plist::startUnreadable(const std::string& message) {
 void plist::Load(const std::filesystem::path& file, const std::filesystem::path& fallback) {
   root = std::make_unique<plistDict>();
   unreadable_ = false;
+  rootInsidePlist_ = true;
   openFailure_.clear();
   savePath = requirePath(file);
   std::error_code ignored;
@@ -90,27 +135,31 @@ void plist::Load(const std::filesystem::path& file, const std::filesystem::path&
     return;
   }
 
-  std::istringstream in(std::move(*read.bytes));
-  vt::LineReader lines(in);
-  std::string line;
-  while (lines.hasLines() && line != "<dict>") {
-    line = lines.nextLine();
-    headers.push_back(line);
-  }
-  if (line != "<dict>") {
+  vt::XmlTokenizer in(*read.bytes);
+  const std::optional<vt::XmlToken> rootTag = rootDictionary(in, rootInsidePlist_);
+  if (!rootTag) {
+    rootInsidePlist_ = true;
+    appendLines(headers, in.text());
     startUnreadable("Not a plist file");
     return;
   }
+  // Everything before the root's entries is written back as it stands; a root written
+  // "<dict/>" is opened so that the entries can follow.
+  appendLines(headers, rootTag->selfClosing ? in.text().substr(0, rootTag->begin) + "<dict>"
+                                            : in.text().substr(0, rootTag->end));
+  const std::string cannotBeRead = absolutePathText(toRead) + " cannot be read: ";
   try {
-    root->Load(&lines, "root", false, nullptr, this, true);
+    root->Load(&in, "root", false, nullptr, this, !rootTag->selfClosing);
+    if (!rootTag->selfClosing && !root->endTagRead()) {
+      // Cut short: what was read is only part of the settings.
+      startUnreadable(cannotBeRead + "it ends before its root dictionary is closed");
+      return;
+    }
+    expectNothingMore(in);
   } catch (const vt::TooDeeplyNestedError& tooDeep) {
-    startUnreadable(absolutePathText(toRead) + " cannot be read: " + tooDeep.what());
-    return;
-  }
-  if (!root->endTagRead()) {
-    // Cut short: what was read is only part of the settings.
-    startUnreadable(absolutePathText(toRead) +
-                    " cannot be read: it ends before its root dictionary is closed");
+    startUnreadable(cannotBeRead + tooDeep.what());
+  } catch (const vt::MalformedPlistError& malformed) {
+    startUnreadable(cannotBeRead + malformed.what());
   }
 }
 
@@ -121,7 +170,8 @@ void plist::Save() {
     text << header << "\n";
   }
   vt::require(root, "property-list root")->Write(text, 1);
-  text << "</dict>\n</plist>\n";
+  // A bare root dictionary stays one: no end tag of an element that was never opened.
+  text << (rootInsidePlist_ ? "</dict>\n</plist>\n" : "</dict>\n");
   // A settings file that is a link into another folder (a dotfiles repository) stays a link.
   lastSave_ = vt::writeFileAtomically(file, text.str(), {.throughLinks = true});
   if (!lastSave_) {

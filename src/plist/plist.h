@@ -33,11 +33,11 @@ class plist {
   bool error = false;
   std::string errorMessage;
 
-  // True when the file exists and holds bytes but could not be read as a property list (no
-  // line that opens the root dictionary, a root dictionary that never closes, or containers
-  // nested deeper than the reader follows). Such a file must not be overwritten: saving would
-  // keep its old bytes as header lines and add the entries after them, or replace settings
-  // that were only partly read. An empty file reads like a missing one.
+  // True when the file exists and holds bytes but could not be read as a property list (no root
+  // dictionary, a root dictionary that never closes, XML that is not well-formed or no property
+  // list, or containers nested deeper than the reader follows). Such a file must not be
+  // overwritten: saving would keep its old bytes as header lines and add the entries after them, or
+  // replace settings that were only partly read. An empty file reads like a missing one.
   bool unreadable() const { return unreadable_; }
   // True when the file exists but could not be opened: the reader lacks the permission, or it
   // is no regular file (a folder, a pipe, a device). Its owner has to mend that; the file must
@@ -58,6 +58,9 @@ class plist {
   void startUnreadable(const std::string& message);
 
   bool unreadable_ = false;
+  // The root dictionary stands in a <plist> element, as in every file this program writes; a
+  // file may also hold the dictionary alone.
+  bool rootInsidePlist_ = true;
   std::string openFailure_;
   vt::WriteOutcome lastSave_ = vt::WriteOutcome::written();
 };

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "platform/Date.h"
-#include "plist/LineReader.h"
 #include "plist/OrderedMap.h"
 
 class plist;
+
+namespace vt {
+class XmlTokenizer;
+}
 
 // One dict or array node of a property-list tree. Every entry has its type name in `types`; a
 // scalar entry also has its value text in `values`, a "dict" or "array" entry a child node in
@@ -29,16 +32,18 @@ class plistDict {
   plistDict(const plistDict&) = delete;
   plistDict& operator=(const plistDict&) = delete;
 
-  // Reading and writing the lines of a settings file.
+  // Reading and writing a settings file.
 
   // How deep containers may nest in a file that is read: far above any real file, far below
   // what the reader's recursion can take.
   static constexpr int kMaxNesting = 256;
 
   // Replaces the entries (children stay) and the links, then, with `read`, reads entries from
-  // the stream up to this node's end tag ("</dict>" or "</array>") or the end of the stream.
-  // A container nested deeper than kMaxNesting raises TooDeeplyNestedError.
-  void Load(vt::LineReader* stream, const std::string& nodeName, bool asArray,
+  // the stream, whose last token was this node's start tag, up to its end tag or the end of the
+  // stream. A container nested deeper than kMaxNesting raises TooDeeplyNestedError; what is no
+  // property list (an element inside a key or a value) raises vt::MalformedPlistError, as the
+  // stream does for what is not well-formed XML.
+  void Load(vt::XmlTokenizer* stream, const std::string& nodeName, bool asArray,
             plistDict* parentNode, plist* document, bool read);
   // Whether the last Load with `read` met this node's end tag; false when the stream ran out
   // first (a file cut short, or a container inside that never closes).
@@ -99,7 +104,6 @@ class plistDict {
   bool eof = false;
 
  protected:
-  static std::string StripAll(const std::string& text);
   bool TypeOK(const std::string& key);
   std::int32_t CheckType(const std::string& key, const std::string& typeName);
   static std::string MakeTwo(std::int32_t n);

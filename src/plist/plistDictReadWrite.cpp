@@ -1,52 +1,21 @@
-// The line format of a settings file: one element per line, indented with tabs. This is a line
-// reader for the lines the writer produces (plus values spread over several lines, blank
-// indents and comment lines, as other property-list tools write them), not an XML parser. Keys
-// and values are escaped on the way out and decoded on the way in.
+// A settings file is read as XML: every form of the property list that an XML parser accepts
+// reads the same (elements and tags spread over lines, attributes, comments, CDATA, references).
+// It is written one element per line, indented with tabs, with keys and values escaped so that
+// each reads back exactly as it was held.
 
-#include <string_view>
+#include <algorithm>
+#include <optional>
+#include <string>
 
 #include "platform/Errors.h"
 #include "plist/XmlText.h"
+#include "plist/XmlTokenizer.h"
 #include "plist/plistDict.h"
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 bool isContainerType(const std::string& typeName) {
   return typeName == "dict" || typeName == "array";
-}
-
-// The text of a key or tag line without its indent, which may be blanks as well as tabs.
-std::string withoutIndent(const std::string& text) {
-  std::size_t first = 0;
-  while (first < text.size() && static_cast<unsigned char>(text[first]) <= ' ') {
-    ++first;
-  }
-  return text.substr(first);
-}
-
-// Skips the comments that begin the line, one spread over several lines too, and gives what
-// follows the last of them on its line without indent: empty when nothing does.
-std::string withoutComments(vt::LineReader& in, std::string line) {
-  while (startsWith(line, "<!--")) {
-    std::size_t close = line.find("-->", 4);
-    while (close == std::string::npos && in.hasLines()) {
-      line = in.nextLine();
-      close = line.find("-->");
-    }
-    if (close == std::string::npos) {
-      return std::string();
-    }
-    line = withoutIndent(line.substr(close + 3));
-  }
-  return line;
 }
 
 // How many containers hold the node.
@@ -58,17 +27,43 @@ int nestingOf(const plistDict* node) {
   return depth;
 }
 
-}  // namespace
-
-std::string plistDict::StripAll(const std::string& text) {
-  std::size_t first = 0;
-  while (first < text.size() && static_cast<unsigned char>(text[first]) < 32) {
-    ++first;
+// The text of the element whose start tag was read last, up to its end tag: nothing when the
+// stream runs out first. A key or a scalar holds text only.
+std::optional<std::string> elementText(vt::XmlTokenizer& in, const vt::XmlToken& start) {
+  std::string text;
+  if (start.selfClosing) {
+    return text;
   }
-  return text.substr(first);
+  while (true) {
+    vt::XmlToken token = in.next();
+    switch (token.kind) {
+      case vt::XmlToken::Kind::Text:
+        text += token.text;
+        break;
+      case vt::XmlToken::Kind::EndTag:
+        return text;
+      case vt::XmlToken::Kind::End:
+        return std::nullopt;
+      case vt::XmlToken::Kind::StartTag:
+        in.fail("the element <" + token.name + "> inside <" + start.name + ">");
+    }
+  }
 }
 
-void plistDict::Load(vt::LineReader* stream, const std::string& nodeName, bool asArray,
+std::string withoutXmlSpace(std::string text) {
+  text.erase(std::remove_if(text.begin(), text.end(), vt::isXmlSpaceCharacter), text.end());
+  return text;
+}
+
+// The value a scalar element stands for: its text exactly, but for data, which is base64, where
+// white space carries nothing (other tools break it into indented lines).
+std::string valueText(const std::string& typeName, const std::string& text) {
+  return typeName == "data" ? withoutXmlSpace(text) : text;
+}
+
+}  // namespace
+
+void plistDict::Load(vt::XmlTokenizer* stream, const std::string& nodeName, bool asArray,
                      plistDict* parentNode, plist* document, bool read) {
   values = vt::OrderedMap();
   types = vt::OrderedMap();
@@ -82,124 +77,57 @@ void plistDict::Load(vt::LineReader* stream, const std::string& nodeName, bool a
     return;
   }
 
-  vt::LineReader& in = *vt::require(stream, "property-list stream");
-  // Each level is one more call of this reader: a file of thousands of nested lines must not
+  vt::XmlTokenizer& in = *vt::require(stream, "property-list stream");
+  // Each level is one more call of this reader: a file of thousands of nested elements must not
   // exhaust the stack.
   if (nestingOf(this) > kMaxNesting) {
     throw vt::TooDeeplyNestedError("containers nested deeper than " + std::to_string(kMaxNesting) +
                                    " levels");
   }
-  const std::string endTag = isArray ? "</array>" : "</dict>";
-  std::string working;
   std::string currentKey;
-  std::string currentType;
-  std::string tag;
-  std::string pending;
-  bool multiLine = false;
+  while (true) {
+    const vt::XmlToken token = in.next();
+    if (token.kind == vt::XmlToken::Kind::End) {
+      return;
+    }
+    if (token.kind == vt::XmlToken::Kind::EndTag) {
+      // The stream lets only the end tag of this node's own element come here.
+      endTagRead_ = true;
+      return;
+    }
+    if (token.kind == vt::XmlToken::Kind::Text) {
+      // White space between the entries, or text that no entry holds.
+      continue;
+    }
 
-  // The test sees the working text as the previous line left it: a key that equals the end tag,
-  // or a value cut down to it, ends the node as well.
-  while (in.hasLines() && working != endTag) {
-    // A line of a value spread over several lines is data: its blanks stay and it is no comment.
-    // Any other line loses its whole indent, which covers what StripAll takes.
-    const std::string line = in.nextLine();
-    working = multiLine ? StripAll(line) : withoutComments(in, withoutIndent(line));
-
-    if (startsWith(working, "<key>")) {
-      working.erase(0, 5);
-      if (endsWith(working, "</key>")) {
-        working.resize(working.size() - 6);
+    if (token.name == "key") {
+      const std::optional<std::string> key = elementText(in, token);
+      if (!key) {
+        return;
       }
-      // The working text stays as written: only a key line that reads "</dict>" as it stands
-      // ends the node, not one whose escaped key decodes to it.
-      currentKey = vt::decodeXmlText(working);
+      // In an array node the next entry takes its own key.
+      currentKey = *key;
       continue;
     }
-    if (working == endTag) {
-      continue;
-    }
-
-    if (multiLine) {
-      const std::string closing = "</" + tag + ">";
-      if (working != closing) {
-        std::size_t cut = working.find(closing);
-        if (cut != std::string::npos) {
-          working.resize(cut);
-          multiLine = false;
-        }
-        pending += vt::decodeXmlText(working);
-        if (tag != "data") {
-          pending += '\r';
-        }
-        if (!multiLine) {
-          values.set(currentKey, pending);
-        }
-        continue;
-      }
-    }
-
-    std::size_t tagEnd = working.find('>');
-    if (tagEnd == std::string::npos) {
-      continue;
-    }
-    tag = working.substr(0, tagEnd);
-    if (!tag.empty() && tag.front() == '<') {
-      tag.erase(0, 1);
-    }
-
-    if (tag == "false/" || tag == "true/") {
-      if (isArray) {
-        currentKey = std::to_string(++indexOf);
-      }
-      types.set(currentKey, "boolean");
-      values.set(currentKey, tag == "true/" ? "true" : "false");
-      currentType = "boolean";
-      continue;
-    }
-    if (tag == "/" + currentType) {
-      values.set(currentKey, pending);
-      pending.clear();
-      multiLine = false;
-      continue;
-    }
-
-    // A new entry.
     if (isArray) {
       currentKey = std::to_string(++indexOf);
     }
-    currentType = tag;
-    bool selfClosing = endsWith(currentType, "/");
-    if (selfClosing) {
-      currentType.pop_back();
-    }
-    types.set(currentKey, currentType);
+    const bool isBoolean = token.name == "true" || token.name == "false";
+    const std::string typeName = isBoolean ? "boolean" : token.name;
+    types.set(currentKey, typeName);
 
-    if (isContainerType(currentType)) {
-      plistDict& node = addChildNode(currentKey, currentKey, currentType == "array");
-      node.Load(stream, currentKey, currentType == "array", this, rootClass, !selfClosing);
+    if (isContainerType(typeName)) {
+      plistDict& node = addChildNode(currentKey, currentKey, typeName == "array");
+      node.Load(stream, currentKey, typeName == "array", this, rootClass, !token.selfClosing);
       continue;
     }
-    working.erase(0, tagEnd + 1);
-    std::size_t valueEnd = working.find("</" + currentType);
-    if (selfClosing) {
-      // An empty value such as "<string/>". Waiting for a closing tag that never comes would
-      // swallow every later entry of the node.
-      pending.clear();
-      values.set(currentKey, pending);
-    } else if (valueEnd != std::string::npos) {
-      pending = vt::decodeXmlText(working.substr(0, valueEnd));
-      values.set(currentKey, pending);
-    } else {
-      // The value goes on over the next lines. Text after a ">" on this first line is kept:
-      // it is part of the value.
-      multiLine = true;
-      pending = vt::decodeXmlText(working);
-      if (currentType != "data") {
-        pending += '\r';
-      }
+    // A value cut off by the end of the stream keeps its type and has no value text.
+    const std::optional<std::string> text = elementText(in, token);
+    if (!text) {
+      return;
     }
+    values.set(currentKey, isBoolean ? token.name : valueText(typeName, *text));
   }
-  endTagRead_ = working == endTag;
 }
 
 void plistDict::Write(std::ostream& stream, std::int32_t level) const {

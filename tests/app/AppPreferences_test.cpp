@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 
 #include <QGroupBox>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "app/App.h"
@@ -12,6 +14,7 @@
 #include "platform/Folders.h"
 #include "plist/plist.h"
 #include "records/modMain.h"
+#include "support/Plistlib.h"
 
 namespace {
 
@@ -333,6 +336,180 @@ TEST_F(PreferencesTest, OtherEntriesOfTheFileSurviveEachSave) {
   plist stored(settingsFile());
   EXPECT_EQ(stored.root->GetString("someoneElses"), "kept");
   expectAllNineteenKeys(settingsFile());
+}
+
+// A settings file written by another property-list tool or by hand, in a form that XML allows.
+struct SettingsFormCase {
+  const char* name;
+  std::string text;
+  const char* password;  // as the program must take it
+};
+
+void PrintTo(const SettingsFormCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+const std::string kFormHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n<dict>\n";
+const std::string kFormTail = "</dict>\n</plist>\n";
+
+const SettingsFormCase kSettingsForms[] = {
+    {"StringsWithXmlSpacePreserve",
+     kFormHead +
+         "\t<key>mysqlHostName</key>\n\t<string xml:space=\"preserve\">db.example.org</string>\n"
+         "\t<key>mysqlUser</key>\n\t<string xml:space=\"preserve\"> librarian </string>\n"
+         "\t<key>mysqlPass</key>\n\t<string>s3cret</string>\n"
+         "\t<key>mysqlDBName</key>\n\t<string>books</string>\n" +
+         kFormTail,
+     "s3cret"},
+    {"KeysAndTagsSpreadOverLines",
+     kFormHead +
+         "\t<key\n\t>mysqlHostName</key\n\t>\n\t<string\n\t\t>db.example.org</string\n\t>\n"
+         "\t<key>\n\t\tmysqlUser\n\t</key>\n\t<string>a key of its own</string>\n"
+         "\t<key>mysqlPass</key>\n\t<string>pass\n\t\tword</string>\n"
+         "\t<key>mysqlDBName</key>\n\t<string>books</string>\n" +
+         kFormTail,
+     "pass\n\t\tword"},
+    {"LineBreaksAsCharacterReferences",
+     kFormHead +
+         "\t<key>mysqlPass</key>\n\t<string>line1&#10;line2&#13;&#10;line3&#xD;</string>\n"
+         "\t<key>mysqlHostName</key>\n\t<string>localhost</string>\n"
+         "\t<key>someoneElses</key>\n\t<string>first\nsecond\n\tthird&#13;</string>\n" +
+         kFormTail,
+     "line1\nline2\r\nline3\r"},
+    {"CdataSections",
+     kFormHead +
+         "\t<key>mysqlPass</key>\n\t<string><![CDATA[p<a&s>]]]]><![CDATA[>s]]></string>\n"
+         "\t<key>mysqlUser</key>\n\t<string>a<![CDATA[ & ]]>b</string>\n"
+         "\t<key><![CDATA[mysqlDBName]]></key>\n\t<string><![CDATA[]]>books</string>\n" +
+         kFormTail,
+     "p<a&s>]]>s"},
+    {"WholeFileOnOneLine",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>mysqlHostName"
+     "</key><string>db</string><key>mysqlPort</key><integer>3307</integer><key>mysqlPass</key>"
+     "<string>one line</string><key>blExportToys</key><true/></dict></plist>",
+     "one line"},
+    {"CommentsAndProcessingInstructionsEverywhere",
+     "<?xml version=\"1.0\"?>\n<!-- <dict> before the root -->\n<?editor keep?>\n"
+     "<plist version=\"1.0\"><!-- </plist> -->\n<dict>\n<!-- <key>mysqlPass</key> -->\n"
+     "\t<key>mysqlHostName<!-- x --></key>\n\t<string>db<!-- not part -->.example<?pi?>.org"
+     "</string>\n\t<key>mysqlPass</key><!-- between -->\n\t<string>pw</string>\n</dict>\n"
+     "<!-- after -->\n</plist>\n<!-- end -->\n",
+     "pw"},
+    {"ByteOrderMarkCrLfAndDocumentTypeOverLines",
+     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!DOCTYPE plist PUBLIC\r\n"
+     "  \"-//Apple//DTD PLIST 1.0//EN\"\r\n  \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\" "
+     "[\r\n  <!ATTLIST string note CDATA \"]>\">\r\n]>\r\n<plist version=\"1.0\">\r\n<dict>\r\n"
+     "\t<key>mysqlHostName</key>\r\n\t<string note=\"x\">db</string>\r\n"
+     "\t<key>mysqlPass</key>\r\n\t<string>two\r\nlines\rthree</string>\r\n</dict>\r\n"
+     "</plist>\r\n",
+     "two\nlines\nthree"},
+    {"EmptyElementsAndEntriesOfOtherTypes",
+     kFormHead +
+         "\t<key>mysqlUser</key>\n\t<string/>\n\t<key>mysqlPass</key>\n\t<string></string>\n"
+         "\t<key>mysqlPort</key>\n\t<integer>3307</integer>\n"
+         "\t<key>count</key>\n\t<integer>\n\t\t7\n\t</integer>\n"
+         "\t<key>blExportImages</key>\n\t<true></true>\n"
+         "\t<key>blExportBooks</key>\n\t<false\n\t/>\n"
+         "\t<key>blob</key>\n\t<data>\n\tAAEC\n\tAwQ=\n\t</data>\n"
+         "\t<key>when</key>\n\t<date>2008-03-05T09:07:03Z</date>\n"
+         "\t<key>ratio</key>\n\t<real>2.5</real>\n"
+         "\t<key>nested</key>\n\t<dict>\n\t\t<key>list</key>\n\t\t<array>\n"
+         "\t\t\t<string>a\nb</string>\n\t\t\t<dict/>\n\t\t\t<array></array>\n"
+         "\t\t\t<integer>-7</integer>\n\t\t</array>\n\t</dict>\n" +
+         kFormTail,
+     ""},
+    {"AttributesHoldingMarkup",
+     "<?xml version='1.0' encoding='UTF-8'?>\n<plist version=\"1.0\" note='a > b \"c\"'>\n"
+     "<dict id=\"root\">\n\t<key a=\"&lt;key&gt;\">mysqlPass</key>\n"
+     "\t<string title=\"x>y\" >pw</string>\n</dict>\n</plist>\n",
+     "pw"},
+    {"DictionaryWithoutPlistElement",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<dict>\n\t<key>mysqlPass</key>\n"
+     "\t<string>bare</string>\n</dict>\n",
+     "bare"},
+};
+
+class SettingsFormTest : public PreferencesTest,
+                         public testing::WithParamInterface<SettingsFormCase> {
+ protected:
+  // The text settings as the program holds them, and what it must hold for the entries as
+  // plistlib read them (a setting without an entry reads as empty).
+  static QJsonObject heldTexts() {
+    return QJsonObject{{"mysqlHostName", qText(modMain::mysqlHostName)},
+                       {"mysqlUser", qText(modMain::mysqlUser)},
+                       {"mysqlPass", qText(modMain::mysqlPass)},
+                       {"mysqlDBName", qText(modMain::mysqlDBName)},
+                       {"mysqlTable", qText(modMain::mysqlTable)}};
+  }
+  static QJsonObject textsIn(const QJsonObject& entries) {
+    QJsonObject texts = heldTexts();
+    for (auto it = texts.begin(); it != texts.end(); ++it) {
+      it.value() = entries.value(it.key()).toString();
+    }
+    return texts;
+  }
+  static QString qText(const std::string& text) { return QString::fromStdString(text); }
+};
+
+// The settings read as XML reads them; each save keeps every entry of the file with its value,
+// and the program reads its own file back the same, start after start.
+TEST_P(SettingsFormTest, ReadsAsXmlReadsItAndEverySaveKeepsEachValue) {
+  const SettingsFormCase& c = GetParam();
+  const auto file = dir.write("home/.config/org.example.vellumtide.plist", c.text);
+  const QJsonObject entries = vt::test::jsonObject(vt::test::plistlibJson(dir, file));
+  ASSERT_FALSE(entries.isEmpty()) << "plistlib reads the file";
+
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    modMain::ResetAll();
+    load();
+    EXPECT_TRUE(dialogs().messages.empty()) << testing::PrintToString(dialogs().messages);
+    EXPECT_EQ(modMain::mysqlPass, c.password);
+    EXPECT_EQ(heldTexts(), textsIn(entries));
+    if (entries.contains("mysqlPort")) {
+      EXPECT_EQ(modMain::mysqlPort, entries.value("mysqlPort").toInt());
+    }
+    App::instance().SavePreferences();
+
+    const QJsonObject saved = vt::test::jsonObject(vt::test::plistlibJson(dir, file));
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+      EXPECT_EQ(saved.value(it.key()), it.value()) << it.key().toStdString() << "\n"
+                                                   << readFile(file);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SettingsFormTest, testing::ValuesIn(kSettingsForms),
+                         [](const testing::TestParamInfo<SettingsFormCase>& caseInfo) {
+                           return caseInfo.param.name;
+                         });
+
+// Line breaks of every kind and markup in the password and in another program's entry stay as
+// they were typed, however many times the settings are saved and read again.
+TEST_F(PreferencesTest, LineBreaksAndMarkupSurviveEverySaveAndStart) {
+  const std::string password = "line1\nline2\r\nline3\rline4 & <b> ]]> &#10;";
+  const std::string note = "\r\n first\n\tsecond\r";
+  writeSettings(settingsFile(), [&](plistDict& root) { root.SetString("someoneElses", note); });
+  load();
+  modMain::mysqlPass = password;
+  App::instance().SavePreferences();
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    const QJsonObject saved = vt::test::jsonObject(vt::test::plistlibJson(dir, settingsFile()));
+    EXPECT_EQ(saved.value("mysqlPass").toString().toStdString(), password);
+    EXPECT_EQ(saved.value("someoneElses").toString().toStdString(), note);
+
+    modMain::ResetAll();
+    load();
+    EXPECT_EQ(modMain::mysqlPass, password);
+    App::instance().SavePreferences();
+  }
+  plist stored(settingsFile());
+  EXPECT_EQ(stored.root->GetString("someoneElses"), note);
 }
 
 TEST_F(PreferencesTest, AFileGoneSinceStartUpIsWrittenAfreshWithTheLiveSettings) {

@@ -26,7 +26,7 @@ inline const std::string kCutBeforeTheDictionary =
 inline const std::string kNestedTooDeep = [] {
   std::string text = "<dict>\n";
   for (int i = 0; i < 20000; ++i) {
-    text += "dict>\n";
+    text += "<dict>\n";
   }
   return text;
 }();
@@ -60,5 +60,39 @@ inline const std::string kCutInTheImageFolder = kSettingsOpening +
                                                 "\t<string>librarian</string>\n"
                                                 "\t<key>ImageExportDirName</key>\n"
                                                 "\t<string>/home/librarian/Pict";
+
+// Settings that XML reads but that are no settings dictionary, or that this reader cannot keep as
+// they are: each must be moved aside whole rather than read in part and saved over.
+inline const std::string kSettingsEntries =
+    "\t<key>mysqlHostName</key>\n\t<string>db.example.org</string>\n"
+    "\t<key>mysqlPass</key>\n\t<string>s3cret</string>\n";
+
+// The dictionary inside a root array.
+inline const std::string kRootArrayHoldingTheDictionary =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n<dict>\n" +
+    kSettingsEntries + "</dict>\n</array>\n</plist>\n";
+
+// A second dictionary after the first.
+inline const std::string kTwoDictionaries =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n" +
+    kSettingsEntries + "</dict>\n<dict>\n" + kSettingsEntries + "</dict>\n</plist>\n";
+
+// A password given by an entity that the document type declares.
+inline const std::string kDeclaredEntity =
+    "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [\n<!ENTITY pw \"s3cret\">\n]>\n<plist>\n<dict>\n"
+    "\t<key>mysqlPass</key>\n\t<string>&pw;</string>\n</dict>\n</plist>\n";
+
+// Latin-1 bytes, as the declaration says: no UTF-8 text.
+inline const std::string kLatin1 =
+    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<plist version=\"1.0\">\n<dict>\n"
+    "\t<key>mysqlPass</key>\n\t<string>caf\xE9</string>\n</dict>\n</plist>\n";
+
+// Markup inside a value, and a value whose end tag is missing.
+inline const std::string kElementInAValue =
+    "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n"
+    "\t<key>mysqlPass</key>\n\t<string>a<b>c</b></string>\n</dict>\n</plist>\n";
+inline const std::string kValueNeverClosed =
+    "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n"
+    "\t<key>mysqlPass</key>\n\t<string xml:space=\"preserve\">s3cret\n</dict>\n</plist>\n";
 
 }  // namespace vt::test

@@ -134,6 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"NestedTooDeep", vt::test::kNestedTooDeep, {}, ".bak"},
         UnreadableCase{"CutAfterTheUserKey", vt::test::kCutAfterTheUserKey, {}, ".bak"},
         UnreadableCase{"CutInTheImageFolder", vt::test::kCutInTheImageFolder, {}, ".bak"},
+        UnreadableCase{
+            "RootArrayHoldingTheDictionary", vt::test::kRootArrayHoldingTheDictionary, {}, ".bak"},
+        UnreadableCase{"TwoDictionaries", vt::test::kTwoDictionaries, {}, ".bak"},
+        UnreadableCase{"DeclaredEntity", vt::test::kDeclaredEntity, {}, ".bak"},
+        UnreadableCase{"Latin1", vt::test::kLatin1, {}, ".bak"},
+        UnreadableCase{"ElementInAValue", vt::test::kElementInAValue, {}, ".bak"},
+        UnreadableCase{"ValueNeverClosed", vt::test::kValueNeverClosed, {}, ".bak"},
         UnreadableCase{"ForeignTextWithABackup", kForeignText, {{".bak", "older"}}, ".bak.2"},
         UnreadableCase{"ForeignTextWithBackupsOneTwoAndFour",
                        kForeignText,

@@ -2,61 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QByteArray>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <cstdio>
 #include <filesystem>
-#include <initializer_list>
-#include <memory>
 #include <string>
 
 #include "plist/plist.h"
 #include "support/PlistText.h"
+#include "support/Plistlib.h"
 #include "support/TempDir.h"
 
 namespace vt::test {
 namespace {
-
-std::string python() {
-  return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-}
-
-struct PipeCloser {
-  void operator()(FILE* pipe) const { pclose(pipe); }
-};
-
-// Runs the script with python and returns what it printed.
-std::string runPython(const TempDir& dir, const std::string& script,
-                      std::initializer_list<std::filesystem::path> arguments) {
-  const auto scriptFile = dir.write("peer.py", script);
-  std::string command = python() + " '" + scriptFile.string() + "'";
-  for (const auto& argument : arguments) {
-    command += " '" + argument.string() + "'";
-  }
-  command += " 2>&1";
-  std::unique_ptr<FILE, PipeCloser> pipe(popen(command.c_str(), "r"));
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << command;
-    return std::string();
-  }
-  std::string output;
-  char buffer[4096];
-  while (std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe.get())) {
-    output.append(buffer, read);
-  }
-  return output;
-}
-
-QJsonObject jsonObject(const std::string& text) {
-  QJsonParseError parseError;
-  QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(text), &parseError);
-  EXPECT_EQ(parseError.error, QJsonParseError::NoError) << text;
-  EXPECT_TRUE(json.isObject()) << text;
-  return json.object();
-}
 
 QString qText(const std::string& text) {
   return QString::fromStdString(text);
@@ -154,12 +112,6 @@ with open(sys.argv[1], "wb") as f:
 print("ok")
 )";
 
-// Prints the property list that plistlib reads from the file as JSON.
-const char* const kPlistlibLoad = R"(import json, plistlib, sys
-with open(sys.argv[1], "rb") as f:
-    print(json.dumps(plistlib.load(f)))
-)";
-
 TEST(PlistlibPeerTest, FileWrittenByPlistlibLoads) {
   TempDir dir;
   const auto file = dir / "fromPython.plist";
@@ -222,7 +174,7 @@ TEST(PlistlibPeerTest, SavedSettingsAreReadByPlistlib) {
     ASSERT_FALSE(document.error) << document.errorMessage;
   }
 
-  const std::string output = runPython(dir, kPlistlibLoad, {file});
+  const std::string output = plistlibJson(dir, file);
   const QJsonObject settings = jsonObject(output);
   EXPECT_EQ(settings.size(), 19);
   EXPECT_EQ(settings["mysqlDBName"], QJsonValue("deliciouslibrary"));
@@ -287,7 +239,7 @@ TEST_P(PlistlibPeerCaseTest, PlistlibFileReadsAsWrittenAndSavesBackTheSame) {
 
   document.Save();
   ASSERT_FALSE(document.error) << document.errorMessage;
-  EXPECT_EQ(jsonObject(runPython(dir, kPlistlibLoad, {file})), expected()) << readFile(file);
+  EXPECT_EQ(jsonObject(plistlibJson(dir, file)), expected()) << readFile(file);
 }
 
 TEST_P(PlistlibPeerCaseTest, SavedFileReadsInPlistlibAsWritten) {
@@ -301,7 +253,7 @@ TEST_P(PlistlibPeerCaseTest, SavedFileReadsInPlistlibAsWritten) {
     document.Save();
     ASSERT_FALSE(document.error) << document.errorMessage;
   }
-  EXPECT_EQ(jsonObject(runPython(dir, kPlistlibLoad, {file})), expected()) << readFile(file);
+  EXPECT_EQ(jsonObject(plistlibJson(dir, file)), expected()) << readFile(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PlistlibPeerCaseTest, ::testing::ValuesIn(kPeerCases),
@@ -362,11 +314,59 @@ print("ok")
 
   document.Save();
   ASSERT_FALSE(document.error) << document.errorMessage;
-  EXPECT_EQ(jsonObject(runPython(dir, kPlistlibLoad, {file})), jsonObject(value));
+  EXPECT_EQ(jsonObject(plistlibJson(dir, file)), jsonObject(value));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PlistlibReshapedTest, ::testing::ValuesIn(kReshapeCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// Line breaks of every kind and markup keep each character, as values, as keys and in an array,
+// however often the file is read and saved again; plistlib reads each save the same.
+TEST(PlistlibPeerTest, LineBreaksAndMarkupSurviveEverySave) {
+  const std::string texts[] = {"line1\nline2",
+                               "carriage\rreturn",
+                               "both\r\nends",
+                               "\n",
+                               "\r",
+                               "\r\n",
+                               "\n\r",
+                               "\r\r\n\n",
+                               "a & b &amp; &#10;",
+                               "a < b </string>",
+                               "]]>",
+                               "a]]>b<![CDATA[c]]>",
+                               "\tleading tab and trailing blanks  ",
+                               " \n indented\n "};
+  TempDir dir;
+  const auto file = dir / "Vellumtide.plist";
+  QJsonObject expected;
+  QJsonArray list;
+  {
+    plist document(file);
+    document.root->AddArray("list");
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+      const std::string valueKey = "value " + std::to_string(i);
+      document.root->SetString(valueKey, texts[i]);
+      expected.insert(qText(valueKey), qText(texts[i]));
+      document.root->SetString("key " + texts[i], std::to_string(i));
+      expected.insert(qText("key " + texts[i]), qText(std::to_string(i)));
+      document.root->child("list")->AppendString(texts[i]);
+      list.append(qText(texts[i]));
+    }
+    expected.insert("list", list);
+    document.Save();
+    ASSERT_FALSE(document.error) << document.errorMessage;
+  }
+  for (int save = 1; save <= 3; ++save) {
+    SCOPED_TRACE("save " + std::to_string(save));
+    EXPECT_EQ(jsonObject(plistlibJson(dir, file)), expected) << readFile(file);
+    plist document(file);
+    EXPECT_FALSE(document.error) << document.errorMessage;
+    EXPECT_EQ(nodeJson(*document.root, false), QJsonValue(expected)) << readFile(file);
+    document.Save();
+    ASSERT_FALSE(document.error) << document.errorMessage;
+  }
+}
 
 }  // namespace
 }  // namespace vt::test

@@ -7,7 +7,7 @@
 #include "platform/Date.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
-#include "plist/LineReader.h"
+#include "plist/XmlTokenizer.h"
 #include "plist/plist.h"
 #include "support/PlistText.h"
 #include "support/TempDir.h"
@@ -101,17 +101,19 @@ const ReadCase kReadCases[] = {
      "\t<key>My key</key>\n\t<string> a b </string>\n\t<key>n</key>\n\t<integer>42</integer>\n"
      "</dict>\n</plist>\n",
      "{My key:string= a b ;n:integer=42;}"},
-    {"a key line without its end tag takes the rest of the line",
-     "\t<key>open\n\t<string>x</string>\n</dict>\n", "{open:string=x;}"},
-    {"a multi-line string keeps a carriage return after every line",
+    {"a string over several lines keeps its line breaks and indents",
      "\t<key>s</key>\n\t<string>first\n\t\tsecond\n\tthird</string>\n"
      "\t<key>t</key>\n\t<string>one\n\n\t\ntwo\n\t</string>\n</dict>\n",
-     "{s:string=first\rsecond\rthird\r;t:string=one\r\r\rtwo\r;}"},
-    {"text after a '>' on the first line of a multi-line value is kept",
-     "\t<key>s</key>\n\t<string>a>b\nc</string>\n</dict>\n", "{s:string=a>b\rc\r;}"},
-    {"data lines are joined without separator",
-     "\t<key>d</key>\n\t<data>\n\tAAAA\n\n\tBBBB\n\t</data>\n</dict>\n", "{d:data=AAAABBBB;}"},
-    {"empty lines and lines without '>' between entries are ignored",
+     "{s:string=first\n\t\tsecond\n\tthird;t:string=one\n\n\t\ntwo\n\t;}"},
+    {"a '>' in a value over several lines", "\t<key>s</key>\n\t<string>a>b\nc</string>\n</dict>\n",
+     "{s:string=a>b\nc;}"},
+    {"data is its base64 text without white space",
+     "\t<key>d</key>\n\t<data>\n\tAAAA\n\n\tBB BB\n\t</data>\n</dict>\n", "{d:data=AAAABBBB;}"},
+    {"numbers and dates are taken as written, white space too",
+     "\t<key>n</key>\n\t<integer>\n\t\t42\n\t</integer>\n\t<key>r</key>\n\t<real> 2.5 </real>\n"
+     "\t<key>d</key>\n\t<date>\n2008-03-05T09:07:03Z\n</date>\n</dict>\n",
+     "{n:integer=\n\t\t42\n\t;r:real= 2.5 ;d:date=\n2008-03-05T09:07:03Z\n;}"},
+    {"white space and text between entries are passed over",
      "\n\t\n\t<key>a</key>\n\tnoise\n\n\t<true/>\n</dict>\n", "{a:boolean=true;}"},
     {"array entries take the keys 0, 1, 2 however many lines each spans",
      "\t<key>list</key>\n\t<array>\n\t\t<string>a</string>\n\t\t<data>\n\t\txx\n\t\t</data>\n"
@@ -121,46 +123,48 @@ const ReadCase kReadCases[] = {
      "\t<key>e</key>\n\t<dict/>\n\t<key>f</key>\n\t<array/>\n\t<key>g</key>\n"
      "\t<string>after</string>\n</dict>\n",
      "{e:dict{};f:array{};g:string=after;}"},
-    {"a self-closing scalar is an empty value",
-     "\t<key>e</key>\n\t<string/>\n\t<key>f</key>\n\t<string>x</string>\n</dict>\n",
-     "{e:string=;f:string=x;}"},
-    {"a value is cut at its own closing text; an escaped one is part of the value",
-     "\t<key>cut</key>\n\t<string>a</stringy</string>\n"
-     "\t<key>kept</key>\n\t<string>a&lt;/string&gt;b <c></string>\n</dict>\n",
-     "{cut:string=a;kept:string=a</string>b <c>;}"},
+    {"a self-closing scalar is an empty value; a boolean may have an end tag",
+     "\t<key>e</key>\n\t<string/>\n\t<key>f</key>\n\t<string>x</string>\n"
+     "\t<key>t</key>\n\t<true></true>\n\t<key>u</key>\n\t<false>\n\t</false>\n</dict>\n",
+     "{e:string=;f:string=x;t:boolean=true;u:boolean=false;}"},
+    {"an escaped closing text is part of the value",
+     "\t<key>kept</key>\n\t<string>a&lt;/string&gt;b &lt;c></string>\n</dict>\n",
+     "{kept:string=a</string>b <c>;}"},
     {"entities and character references are decoded in keys and values, once",
-     "\t<key>a&amp;b&#60;&#x3e;&#X3E;</key>\n"
+     "\t<key>a&amp;b&#60;&#x3e;&#x00041;</key>\n"
      "\t<string>&lt;&gt;&amp;&quot;&apos; &#233;&#xE9;&#x1F600; &amp;lt;</string>\n"
      "\t<key>d</key>\n\t<data>\n\tQQ&#61;&#61;\n\t</data>\n</dict>\n",
-     "{a&b<>&#X3E;:string=<>&\"' \xC3\xA9\xC3\xA9\xF0\x9F\x98\x80 &lt;;d:data=QQ==;}"},
-    {"unknown and malformed references stay as written",
-     "\t<key>&nbsp;</key>\n"
-     "\t<string>&amp &#; &#x; &#12a; &#0; &#xD800; &#x110000; &#99999999999; & ;&lt</string>\n"
-     "</dict>\n",
-     "{&nbsp;:string=&amp &#; &#x; &#12a; &#0; &#xD800; &#x110000; &#99999999999; & ;&lt;}"},
+     "{a&b<>A:string=<>&\"' \xC3\xA9\xC3\xA9\xF0\x9F\x98\x80 &lt;;d:data=QQ==;}"},
+    {"character references give line breaks, a carriage return too",
+     "\t<key>k&#10;&#13;</key>\n\t<string>a&#10;b&#13;c&#13;&#10;d&#xD;</string>\n</dict>\n",
+     "{k\n\r:string=a\nb\rc\r\nd\r;}"},
     {"a key that decodes to the end tag does not end the node",
      "\t<key>&lt;/dict&gt;</key>\n\t<string>x</string>\n\t<key>b</key>\n\t<true/>\n</dict>\n",
      "{</dict>:string=x;b:boolean=true;}"},
-    {"a multi-line value is decoded and its later lines keep their blanks",
-     "\t<key>s</key>\n\t<string>x &amp;\n\t  y &lt;\n   <!-- data, not a comment -->\n"
+    {"comments and processing instructions inside a value are passed over; its blanks stay",
+     "\t<key>s</key>\n\t<string>x &amp;\n\t  y &lt;\n   <!-- a > comment --><?pi data?>\n"
      "\t\t  </string>\n</dict>\n",
-     "{s:string=x &\r  y <\r   <!-- data, not a comment -->\r  \r;}"},
+     "{s:string=x &\n\t  y <\n   \n\t\t  ;}"},
+    {"tags spread over lines, attributes and CDATA",
+     "\t<key\n\t>k1</key\n>\n\t<string xml:space=\"preserve\"\n\t  note='a > b' >v1</string>\n"
+     "\t<key><![CDATA[k<2>]]></key>\n"
+     "\t<string>x<![CDATA[<&amp;>]]]]><![CDATA[>]]>y</string>\n</dict>\n",
+     "{k1:string=v1;k<2>:string=x<&amp;>]]>y;}"},
+    {"a key whose text spans lines keeps its line breaks",
+     "\t<key>\n\t\tk\n\t</key>\n\t<string>v</string>\n</dict>\n", "{\n\t\tk\n\t:string=v;}"},
     {"lines indented with blanks read like tab-indented ones",
      "  <key>a</key>\n  <string>x</string>\n  <key>n</key>\n  <dict>\n    <key>b</key>\n"
      "    <true/>\n  </dict>\n \t <key>l</key>\n\t  <array>\n    <integer>1</integer>\n"
      "    <array/>\n  </array>\n  <key>c</key>\n  <string> y </string>\n  </dict>\n"
-     "\t<key>after the end</key>\n\t<string>not read</string>\n",
+     "</plist>\n<!-- <key>after the end</key>\n\t<string>not read</string> -->\n",
      "{a:string=x;n:dict{b:boolean=true;};l:array{0:integer=1;1:array{};};c:string= y ;}"},
-    {"comment lines are skipped, one spread over several lines too",
+    {"comments are passed over, one spread over several lines too",
      "\t<!-- one line -->\n\t<key>a</key>\n  <!-- spread\n\t<key>b</key>\n\t<string>no</string>\n"
      "  -->\n\t<string>x</string>\n<!-- a --> <!-- b -->  <key>c</key>\n\t<!---->\n"
      "\t<true/>\n\t<key>l</key>\n\t<array>\n\t\t<!-- first -->\n\t\t<string>0</string>\n"
      "\t\t<!-- between\n-->\n\t\t<string>1</string>\n\t<!-- before the end tag -->\n"
-     "\t</array>\n<!-- last --></dict>\n\t<key>after the end</key>\n\t<true/>\n",
+     "\t</array>\n<!-- last --></dict>\n</plist>\n",
      "{a:string=x;c:boolean=true;l:array{0:string=0;1:string=1;};}"},
-    {"the end tag inside a value ends the node; later lines are not read",
-     "\t<key>a</key>\n\t<string>one\n</dict>\n\t<key>b</key>\n\t<string>x</string>\n",
-     "{a:string=<none>;}"},
 };
 
 TEST(PlistReadWriteTest, ReaderFormsAndQuirks) {
@@ -180,6 +184,86 @@ TEST(PlistReadWriteTest, ReaderFormsAndQuirks) {
   }
 }
 
+// What is not well-formed XML, or is XML but no property list, makes the file unreadable, with the
+// line and the fault; nothing of it is read. Each text is the whole file.
+struct MalformedCase {
+  const char* what;
+  std::string text;
+  const char* fault;
+};
+
+const MalformedCase kMalformedCases[] = {
+    {"a key without its end tag",
+     defaultPlistHeader() + "\t<key>open\n\t<string>x</string>\n</dict>\n",
+     "line 6: the element <string> inside <key>"},
+    {"a value cut at another closing text",
+     defaultPlistHeader() + "\t<key>cut</key>\n\t<string>a</stringy</string>\n</dict>\n",
+     "line 6: an end tag that is not well-formed"},
+    {"markup inside a value", defaultPlistHeader() + "\t<key>a</key>\n\t<string>a <c> b</string>\n",
+     "line 6: the element <c> inside <string>"},
+    {"the end tag inside a value",
+     defaultPlistHeader() + "\t<key>a</key>\n\t<string>one\n</dict>\n\t<key>b</key>\n",
+     "line 7: the end tag </dict> where </string> belongs"},
+    {"a key inside a value",
+     defaultPlistHeader() + "\t<key>a</key>\n\t<string>one\n\t<key>b</key>\n\ttwo</string>\n",
+     "line 7: the element <key> inside <string>"},
+    {"an entity that XML does not define", defaultPlistHeader() + "\t<string>&nbsp;</string>\n",
+     "line 5: the reference &nbsp; that this reader does not know"},
+    {"an entity that the document type declares",
+     "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [\n<!ENTITY pw \"secret\">\n]>\n<plist>\n<dict>\n"
+     "\t<key>mysqlPass</key>\n\t<string>&pw;</string>\n</dict>\n</plist>\n",
+     "line 8: the reference &pw; that this reader does not know"},
+    {"a character reference with a capital X", defaultPlistHeader() + "\t<key>&#X3E;</key>\n",
+     "line 5: the reference &#X3E; that this reader does not know"},
+    {"a reference to no XML character", defaultPlistHeader() + "\t<key>&#0;</key>\n",
+     "line 5: the reference &#0; that this reader does not know"},
+    {"an ampersand that begins no reference", defaultPlistHeader() + "\t<key>a & b</key>\n",
+     "line 5: an \"&\" that begins no reference"},
+    {"\"]]>\" outside CDATA", defaultPlistHeader() + "\t<key>a]]>b</key>\n",
+     "line 5: \"]]>\" outside a CDATA section"},
+    {"a CDATA section that never ends",
+     defaultPlistHeader() + "\t<key><![CDATA[a</key>\n</dict>\n</plist>\n",
+     "line 5: a CDATA section that never ends"},
+    {"a comment that never ends", defaultPlistHeader() + "\t<!-- a\n</dict>\n</plist>\n",
+     "line 5: a comment that never ends"},
+    {"an attribute without quotes", defaultPlistHeader() + "\t<string a=b>x</string>\n",
+     "line 5: an attribute of <string> whose value is not quoted"},
+    {"a second dictionary after the root",
+     defaultPlistHeader() + "</dict>\n<dict>\n</dict>\n</plist>\n",
+     "line 6: something more than one dictionary in the property list"},
+    {"text after the root", defaultPlistHeader() + "</dict>\ntext\n</plist>\n",
+     "line 5: something more than one dictionary in the property list"},
+    {"a second root element", defaultPlistHeader() + "</dict>\n</plist>\n<plist/>\n",
+     "line 7: a second root element <plist>"},
+    {"entries after a root written <dict/>",
+     "<?xml version=\"1.0\"?>\n<dict/>\n\t<key>a</key>\n\t<string>b</string>\n</dict>\n",
+     "line 3: a second root element <key>"},
+};
+
+TEST(PlistReadWriteTest, MalformedFilesAreUnreadable) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    const char* ending;
+  } endings[] = {{"LF", "\n"}, {"CRLF", "\r\n"}, {"CR", "\r"}};
+  for (const auto& c : kMalformedCases) {
+    for (const auto& ending : endings) {
+      SCOPED_TRACE(std::string(c.what) + " (" + ending.name + ")");
+      const auto file = dir.write("case.plist", replaceAll(c.text, "\n", ending.ending));
+      plist document(file);
+      EXPECT_TRUE(document.unreadable());
+      EXPECT_EQ(document.errorMessage, file.string() + " cannot be read: " + c.fault);
+      EXPECT_EQ(document.root->count(), 0);
+    }
+  }
+}
+
+// The tokens of a text whose first token, a dict's start tag, has been read.
+struct AfterDictTag {
+  explicit AfterDictTag(const std::string& body) : in("<dict>\n" + body) { in.next(); }
+  XmlTokenizer in;
+};
+
 // A node whose stream runs out before its end tag keeps what it read and says that it met no end
 // tag, so its document can tell a cut file from a whole one.
 TEST(PlistReadWriteTest, AStreamThatEndsBeforeTheEndTagKeepsWhatWasRead) {
@@ -196,19 +280,17 @@ TEST(PlistReadWriteTest, AStreamThatEndsBeforeTheEndTagKeepsWhatWasRead) {
        "{a:string=x;n:dict{b:integer=1;};}", false},
       {"a value cut off by the end of the stream has no value text",
        "\t<key>a</key>\n\t<string>x\n", "{a:string=<none>;}", false},
+      {"cut inside a key", "\t<key>a</key>\n\t<true/>\n\t<key>b", "{a:boolean=true;}", false},
       {"nothing after the <dict> line", "", "{}", false},
       {"closed", "\t<key>a</key>\n\t<true/>\n</dict>\n", "{a:boolean=true;}", true},
-      {"closed inside a value", "\t<key>a</key>\n\t<string>one\n</dict>\n", "{a:string=<none>;}",
-       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     plist document(dir / "none.plist");
-    std::istringstream text(c.body);
-    LineReader lines(text);
+    AfterDictTag stream(c.body);
     plistDict node;
-    node.Load(&lines, "root", false, nullptr, &document, true);
+    node.Load(&stream.in, "root", false, nullptr, &document, true);
     EXPECT_EQ(describe(node), c.expected);
     EXPECT_EQ(node.endTagRead(), c.endTagRead);
   }
@@ -222,10 +304,12 @@ TEST(PlistReadWriteTest, WriterEscapesMarkupAndEveryTextReadsBackAsItWas) {
   root.SetString("p<w&d>", "p<w&d> \"'");
   root.AddArray("a&b");
   root.child("a&b")->AppendData("<&>");
+  root.SetString("line\nfeed", "one\r\ntwo\rthree\tfour");
   EXPECT_EQ(writtenLines(root),
             "\t<key>p&lt;w&amp;d&gt;</key>\n\t<string>p&lt;w&amp;d&gt; \"'</string>\n"
             "\t<key>a&amp;b</key>\n\t<array>\n\t\t<data>\n\t\t&lt;&amp;&gt;\n\t\t</data>\n"
-            "\t</array>\n");
+            "\t</array>\n"
+            "\t<key>line&#10;feed</key>\n\t<string>one&#13;&#10;two&#13;three\tfour</string>\n");
 
   const std::string texts[] = {"p<w&d",
                                "&amp;",
@@ -241,6 +325,10 @@ TEST(PlistReadWriteTest, WriterEscapesMarkupAndEveryTextReadsBackAsItWas) {
                                "B\xC3\xBC"
                                "cher \xE2\x80\x93 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80",
                                "&",
+                               "line\nfeed",
+                               "carriage\rreturn",
+                               "\r\n",
+                               "\ttab",
                                ""};
   const auto file = dir / "texts.plist";
   for (const std::string& text : texts) {
@@ -265,28 +353,13 @@ TEST(PlistReadWriteTest, WriterEscapesMarkupAndEveryTextReadsBackAsItWas) {
   }
 }
 
-TEST(PlistReadWriteTest, KeyLineInsideMultiLineValueMovesTheValue) {
-  TempDir dir;
-  plist document(dir.write("k.plist", defaultPlistHeader() +
-                                          "\t<key>a</key>\n\t<string>one\n\t<key>b</key>\n"
-                                          "\ttwo</string>\n</dict>\n"));
-  plistDict& root = *document.root;
-  EXPECT_EQ(root.GetType("a"), "string");
-  EXPECT_FALSE(root.values.contains("a"));
-  EXPECT_EQ(root.values.at("b"), "one\rtwo\r");
-  EXPECT_FALSE(root.types.contains("b"));
-}
-
 TEST(PlistReadWriteTest, EntryWithoutValueTextIsWrittenEmpty) {
   TempDir dir;
-  const auto file = dir.write("cut.plist", defaultPlistHeader() +
-                                               "\t<key>a</key>\n\t<string>never closed\n"
-                                               "</dict>\n");
-  plist document(file);
-  document.Save();
-  EXPECT_FALSE(document.error) << document.errorMessage;
-  EXPECT_EQ(readFile(file),
-            defaultPlistHeader() + "\t<key>a</key>\n\t<string></string>\n</dict>\n</plist>\n");
+  plist document(dir / "none.plist");
+  AfterDictTag stream("\t<key>a</key>\n\t<string>never closed\n");
+  plistDict node;
+  node.Load(&stream.in, "root", false, nullptr, &document, true);
+  EXPECT_EQ(writtenLines(node), "\t<key>a</key>\n\t<string></string>\n");
 }
 
 TEST(PlistReadWriteTest, LoadWithoutStreamIsAnAbsentObject) {

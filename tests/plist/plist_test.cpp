@@ -137,13 +137,23 @@ TEST(PlistDocumentTest, AFileCutInsideItsRootDictionaryIsUnreadable) {
   EXPECT_EQ(whole.root->GetString("mysqlUser"), "librarian");
 }
 
-TEST(PlistDocumentTest, FileWithoutAPlainDictLineIsNotAPlistFile) {
-  const char* variants[] = {"\t<dict>", "<dict> ", "<DICT>", "<dict/>"};
-  for (const char* dictLine : variants) {
-    SCOPED_TRACE(dictLine);
+// A file whose root is no dictionary: another element, a dictionary inside an array, XML in an
+// encoding other than UTF-8, or no XML at all.
+TEST(PlistDocumentTest, FileWithoutARootDictionaryIsNotAPlistFile) {
+  const char* openings[] = {
+      "<?xml version=\"1.0\"?>\n<DICT>",
+      "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<array>\n<dict>",
+      "<?xml version=\"1.0\"?>\n<array>\n<dict>",
+      "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<string>x</string>\n<dict>",
+      "<?xml version=\"1.0\"?>\n<plist/>\n<dict>",
+      "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<plist version=\"1.0\">\n<dict>",
+      "bplist00\n<dict>",
+  };
+  for (const char* opening : openings) {
+    SCOPED_TRACE(opening);
     TempDir dir;
-    const std::string old = "<?xml version=\"1.0\"?>\n" + std::string(dictLine) +
-                            "\n\t<key>a</key>\n\t<string>b</string>\n</dict>\n";
+    const std::string old =
+        std::string(opening) + "\n\t<key>a</key>\n\t<string>b</string>\n</dict>\n";
     const auto file = dir.write("p.plist", old);
     plist document(file);
     EXPECT_TRUE(document.error);
@@ -158,6 +168,60 @@ TEST(PlistDocumentTest, FileWithoutAPlainDictLineIsNotAPlistFile) {
     document.Save();
     EXPECT_EQ(readFile(file), old + "\t<key>new</key>\n\t<string>entry</string>\n" + kClosing);
   }
+}
+
+// However the root dictionary is written, what stands before its entries is saved as it stood,
+// and the file ends as it began: in a <plist> element or as the dictionary alone.
+TEST(PlistDocumentTest, ARootDictionaryWrittenInAnyFormReadsAndSavesWhole) {
+  struct Case {
+    const char* opening;  // up to the root's entries
+    const char* closing;  // after them
+    const char* savedOpening;
+  };
+  const Case cases[] = {
+      {"<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n\t<dict>\n", "\t</dict>\n</plist>\n",
+       "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n\t<dict>\n"},
+      {"<plist version=\"1.0\"><dict >", "</dict></plist>", "<plist version=\"1.0\"><dict >\n"},
+      {"<plist\n  version=\"1.0\"\n><dict\n id='root'\n>\n", "</dict\n></plist\n>",
+       "<plist\n  version=\"1.0\"\n><dict\n id='root'\n>\n"},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!DOCTYPE plist PUBLIC "
+       "\"-//A//B\"\r\n"
+       "  \"x.dtd\" [ <!-- ] > --> <!ATTLIST string note CDATA \"]>\"> ]>\r\n<plist>\r\n<dict>\r\n",
+       "</dict>\r\n</plist>\r\n",
+       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE plist PUBLIC "
+       "\"-//A//B\"\n"
+       "  \"x.dtd\" [ <!-- ] > --> <!ATTLIST string note CDATA \"]>\"> ]>\n<plist>\n<dict>\n"},
+      {"<!-- a dictionary alone -->\n<dict>\n", "</dict>\n",
+       "<!-- a dictionary alone -->\n<dict>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.opening);
+    TempDir dir;
+    const auto file =
+        dir.write("p.plist", std::string(c.opening) + "<key>a</key><string>b</string>" + c.closing);
+    plist document(file);
+    EXPECT_FALSE(document.error) << document.errorMessage;
+    EXPECT_EQ(document.root->GetString("a"), "b");
+    document.Save();
+    const bool alone = std::string(c.closing).find("plist") == std::string::npos;
+    EXPECT_EQ(readFile(file), std::string(c.savedOpening) +
+                                  "\t<key>a</key>\n\t<string>b</string>\n" +
+                                  (alone ? "</dict>\n" : kClosing));
+    plist again(file);
+    EXPECT_FALSE(again.error) << again.errorMessage;
+    EXPECT_EQ(again.root->GetString("a"), "b");
+  }
+
+  // A root without entries written "<dict/>" opens so that entries can follow.
+  TempDir dir;
+  const auto file = dir.write("empty.plist", "<plist version=\"1.0\">\n<dict/>\n</plist>\n");
+  plist document(file);
+  EXPECT_FALSE(document.error) << document.errorMessage;
+  EXPECT_EQ(document.root->count(), 0);
+  document.root->SetString("a", "b");
+  document.Save();
+  EXPECT_EQ(readFile(file),
+            "<plist version=\"1.0\">\n<dict>\n\t<key>a</key>\n\t<string>b</string>\n" + kClosing);
 }
 
 // Containers nested as deep as the reader follows read back whole; deeper ones make the file
@@ -190,7 +254,7 @@ TEST(PlistDocumentTest, NestingBeyondTheLimitMakesTheFileUnreadable) {
        [] {
          std::string text = "<dict>\n";
          for (int i = 0; i < 20000; ++i) {
-           text += "dict>\n";
+           text += "<dict>\n";
          }
          return text;
        }(),
@@ -248,7 +312,7 @@ TEST(PlistDocumentTest, HeaderLinesAreKeptAndLinesAfterTheRootAreDropped) {
   plist bareDocument(bare);
   EXPECT_FALSE(bareDocument.error);
   bareDocument.Save();
-  EXPECT_EQ(readFile(bare), "<dict>\n\t<key>a</key>\n\t<true/>\n" + kClosing);
+  EXPECT_EQ(readFile(bare), "<dict>\n\t<key>a</key>\n\t<true/>\n</dict>\n");
 }
 
 TEST(PlistDocumentTest, MissingFileIsReadFromTheFallbackAndSavedToItself) {
