@@ -76,7 +76,12 @@ void Window1::Event_Close() {
     App::instance().debugLog().write("Vellumtide: Done.");
   }
   // Closing ends the program whether or not the settings could be saved.
-  const bool saved = App::instance().savePreferencesOnClosing();
+  bool saved = true;
+  try {
+    saved = App::instance().savePreferencesOnClosing();
+  } catch (...) {
+    // Without the application object there are no settings to save.
+  }
   // A scheduled job tells a failed export, or settings that were not saved, by the exit status.
   QCoreApplication::exit(modMain::blCmdMode && !(lastExportSucceeded() && saved) ? 1 : 0);
 }
