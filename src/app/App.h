@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <exception>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 class MenuBar1;
 class Window1;
@@ -43,12 +45,33 @@ class App : public QApplication {
   // option's value and removes both from argv.
   static QStringList commandLineOf(int argc, const char* const* argv);
 
+  // A save that left the settings file as it was; what() names the file and says why.
+  class SettingsNotSaved : public std::runtime_error {
+   public:
+    SettingsNotSaved(const std::string& message, bool saidOnOpening)
+        : std::runtime_error(message), saidOnOpening_(saidOnOpening) {}
+    // The file was refused from the start (it cannot be opened, or read and moved aside), and the
+    // program said so when it opened.
+    bool saidOnOpening() const { return saidOnOpening_; }
+
+   private:
+    bool saidOnOpening_;
+  };
+
   // ---- the application object's own operations ----
   void Event_Open();
   bool _About_Action();
   void GetPreferences();
+  // A SettingsNotSaved when the file was not written.
   void SavePreferences();
   bool CheckPrefs();
+
+  // The save when the main window closes; false when the settings could not be saved. A failure is
+  // told (a message in the window, the debug log and standard error in command-line mode), unless
+  // the file was refused from the start, which was said when the program opened. At the end of a
+  // command-line run a settings file that changed on disk since the run read it (the window saved
+  // it meanwhile) is left as it is, and that is told too.
+  bool savePreferencesOnClosing();
 
   // The opening events, once the event loop runs: this object's Event_Open, then the main
   // window's, then the window is shown unless in command-line mode. Each event's errors go to
@@ -86,6 +109,9 @@ class App : public QApplication {
   // Says what became of a settings file that cannot be used: in a window, before it starts with
   // the first-run settings; a command-line run ends there, without exporting.
   void startWithoutTheFile(const std::string& whatBecameOfIt);
+  // Tells that the settings were not saved: a message in a windowed run; in command-line mode a
+  // line of the debug log, which also goes to standard error.
+  void tellSettingsNotSaved(const std::string& why);
 
   QStringList commandLine_;
   std::shared_ptr<vt::Dialogs> dialogs_;

@@ -9,6 +9,7 @@
 #include "app/App.h"
 #include "app/PortNumber.h"
 #include "app/SettingsBackup.h"
+#include "platform/DebugLog.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "platform/Folders.h"
@@ -178,7 +179,12 @@ void App::startWithFirstRunSettings() {
   modMain::prefs = std::make_shared<plist>(*modMain::preferencesFile);
   modMain::prefs->Save();
   firstRunDefaults();
-  SavePreferences();
+  try {
+    SavePreferences();
+  } catch (const SettingsNotSaved& notSaved) {
+    // The window starts all the same, with the first-run settings in memory.
+    tellSettingsNotSaved(notSaved.what());
+  }
 }
 
 void App::setAsideUnreadableSettings() {
@@ -212,11 +218,13 @@ void App::SavePreferences() {
     renewPreferencesFile();
     modMain::prefs = std::make_shared<plist>(*modMain::preferencesFile);
   } else if (const auto why = whyTheFileCannotBeOpened()) {
-    throw std::runtime_error("The settings file " + settingsFileText() + " cannot be opened (" +
-                             *why + ") and is left as it is; the settings were not saved.");
+    throw SettingsNotSaved("The settings file " + settingsFileText() + " cannot be opened (" +
+                               *why + ") and is left as it is; the settings were not saved.",
+                           true);
   } else if (documentIsUnreadable()) {
-    throw std::runtime_error("The settings file " + settingsFileText() +
-                             " cannot be read and is left as it is; the settings were not saved.");
+    throw SettingsNotSaved("The settings file " + settingsFileText() +
+                               " cannot be read and is left as it is; the settings were not saved.",
+                           true);
   }
 
   writeText("mysqlDBName", modMain::mysqlDBName);
@@ -233,5 +241,42 @@ void App::SavePreferences() {
   writeText("deliciousLibraryFileName", modMain::deliciousLibraryFileName);
   writeText("ImageExportDirName", modMain::ImageExportDirName);
 
-  vt::require(modMain::prefs, "There is no settings document")->Save();
+  plist& document = *vt::require(modMain::prefs, "There is no settings document");
+  document.Save();
+  if (!document.saveFailure().empty()) {
+    // The old file, if any, stays as it was: the save replaces it whole or not at all.
+    throw SettingsNotSaved("The settings file " + settingsFileText() + " could not be written (" +
+                               document.saveFailure() + "); the settings were not saved.",
+                           false);
+  }
+}
+
+bool App::savePreferencesOnClosing() {
+  try {
+    if (modMain::blCmdMode && CheckPrefs() && modMain::prefs && modMain::prefs->changedOnDisk()) {
+      // Saved by the window (or another run) while this one went on: its settings are newer.
+      debugLog().write("Vellumtide: The settings file " + settingsFileText() +
+                       " changed while the export ran and is left as it is; the settings of "
+                       "this run were not saved over it.");
+      return true;
+    }
+    SavePreferences();
+  } catch (const SettingsNotSaved& notSaved) {
+    if (!notSaved.saidOnOpening()) {
+      tellSettingsNotSaved(notSaved.what());
+    }
+    return false;
+  } catch (...) {
+    // Closing ends the program whatever else went wrong in saving.
+  }
+  return true;
+}
+
+void App::tellSettingsNotSaved(const std::string& why) {
+  if (modMain::blCmdMode) {
+    // In command-line mode the debug log also writes to standard error.
+    debugLog().write("Vellumtide: Error: " + why);
+  } else {
+    dialogs().showMessage(why);
+  }
 }

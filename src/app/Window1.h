@@ -29,6 +29,8 @@ class Window1 : public QMainWindow, public vt::ExportSurface {
  public:
   // The status line's caption when the window opens.
   static constexpr const char* kReadyCaption = "Status: Ready";
+  // The status line's caption after a Save Settings that did not write the file.
+  static constexpr const char* kNotSavedCaption = "Status: Preferences not saved.";
 
   explicit Window1(std::shared_ptr<vt::Dialogs> dialogs, QWidget* parent = nullptr);
   ~Window1() override;

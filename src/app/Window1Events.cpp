@@ -11,6 +11,7 @@
 #include "app/App.h"
 #include "app/Window1.h"
 #include "platform/DebugLog.h"
+#include "platform/Dialogs.h"
 #include "records/ExportFlags.h"
 #include "records/modMain.h"
 
@@ -74,18 +75,26 @@ void Window1::Event_Close() {
   if (modMain::blCmdMode) {
     App::instance().debugLog().write("Vellumtide: Done.");
   }
+  // Closing ends the program whether or not the settings could be saved.
+  bool saved = true;
   try {
-    App::instance().SavePreferences();
+    saved = App::instance().savePreferencesOnClosing();
   } catch (...) {
-    // Closing ends the program whether or not the settings could be saved.
+    // Without the application object there are no settings to save.
   }
-  // A scheduled job tells a failed export from a good one by the exit status.
-  QCoreApplication::exit(modMain::blCmdMode && !lastExportSucceeded() ? 1 : 0);
+  // A scheduled job tells a failed export, or settings that were not saved, by the exit status.
+  QCoreApplication::exit(modMain::blCmdMode && !(lastExportSucceeded() && saved) ? 1 : 0);
 }
 
 void Window1::Event_Activate() {}
 
 void Window1::DoSavePrefs() {
-  App::instance().SavePreferences();
+  try {
+    App::instance().SavePreferences();
+  } catch (const App::SettingsNotSaved& notSaved) {
+    setStatusCaption(kNotSavedCaption);
+    dialogs().showMessage(notSaved.what());
+    return;
+  }
   setStatusCaption("Status: Preferences saved.");
 }

@@ -114,6 +114,7 @@ void plist::Load(const std::filesystem::path& file, const std::filesystem::path&
   unreadable_ = false;
   rootInsidePlist_ = true;
   openFailure_.clear();
+  knownBytes_.reset();
   savePath = requirePath(file);
   std::error_code ignored;
   const std::filesystem::path toRead =
@@ -128,6 +129,9 @@ void plist::Load(const std::filesystem::path& file, const std::filesystem::path&
   if (!read.bytes) {
     startUnopened(absolutePathText(toRead) + " could not be opened", read.failure);
     return;
+  }
+  if (toRead == file) {
+    knownBytes_ = *read.bytes;
   }
   if (read.bytes->empty()) {
     // Nothing to lose: an empty file is a document not yet written.
@@ -172,10 +176,23 @@ void plist::Save() {
   vt::require(root, "property-list root")->Write(text, 1);
   // A bare root dictionary stays one: no end tag of an element that was never opened.
   text << (rootInsidePlist_ ? "</dict>\n</plist>\n" : "</dict>\n");
+  std::string bytes = std::move(text).str();
   // A settings file that is a link into another folder (a dotfiles repository) stays a link.
-  lastSave_ = vt::writeFileAtomically(file, text.str(), {.throughLinks = true});
+  lastSave_ = vt::writeFileAtomically(file, bytes, {.throughLinks = true});
   if (!lastSave_) {
     // The message is the settings format's own, whatever the reason; saveFailure() tells why.
     fail("Could not open file for saving");
+    return;
   }
+  knownBytes_ = std::move(bytes);
+}
+
+bool plist::changedOnDisk() const {
+  const std::filesystem::path& file = *vt::require(savePath, "property-list file");
+  std::error_code ignored;
+  if (!std::filesystem::exists(file, ignored)) {
+    return knownBytes_.has_value();
+  }
+  const vt::FileRead now = vt::readRegularFile(file);
+  return !now.bytes || now.bytes != knownBytes_;
 }

@@ -27,6 +27,10 @@ class plist {
   // Why the last Save failed, in the system's words ("Permission denied"); empty when it wrote
   // the file or no Save has run. The error message itself stays the document's own.
   const std::string& saveFailure() const { return lastSave_.reason(); }
+  // Whether the file no longer holds what this document last read from it or wrote into it:
+  // another program (or another run of this one) has saved it since. A file that cannot be read
+  // now counts as changed.
+  bool changedOnDisk() const;
   void Load(const std::filesystem::path& file, const std::filesystem::path& fallback);
 
   std::unique_ptr<plistDict> root;
@@ -63,4 +67,7 @@ class plist {
   bool rootInsidePlist_ = true;
   std::string openFailure_;
   vt::WriteOutcome lastSave_ = vt::WriteOutcome::written();
+  // The file's bytes as this document last read or wrote them; nothing while it knows of none
+  // (the file was not there).
+  std::optional<std::string> knownBytes_;
 };

@@ -1,12 +1,22 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "QtPrinters.h"
+
+#include <QAction>
 #include <QGroupBox>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "app/App.h"
 #include "app/AppTestEnvironment.h"
@@ -14,7 +24,9 @@
 #include "platform/Folders.h"
 #include "plist/plist.h"
 #include "records/modMain.h"
+#include "support/LockedFolder.h"
 #include "support/Plistlib.h"
+#include "support/SmallDisk.h"
 
 namespace {
 
@@ -579,17 +591,131 @@ TEST_F(PreferencesTest, CheckPrefsTellsWhetherTheFileExistsWithSomethingInIt) {
   }
 }
 
-TEST_F(PreferencesTest, SaveSettingsReportsSavedEvenWhenTheFileCannotBeWritten) {
-  // A regular file where the folder should be: nothing can be created below it.
-  dir.write("blocked", "");
-  modMain::preferencesFile = dir / "blocked/org.example.vellumtide.plist";
+// ---- saves that cannot write the file ----
+
+std::string notWritten(const std::filesystem::path& file, int error) {
+  return "The settings file " + file.string() + " could not be written (" +
+         std::system_category().message(error) + "); the settings were not saved.";
+}
+
+// Takes every byte left on the disk that holds the folder.
+void fillTheDisk(const std::filesystem::path& folder) {
+  std::ofstream filler(folder / "filler", std::ios::binary);
+  const std::string chunk(4096, 'x');
+  while (filler.write(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
+    filler.flush();
+  }
+}
+
+struct FailingSaveCase {
+  const char* name;
+  bool fullDisk;  // otherwise the folder is made read-only
+  int error;
+};
+
+void PrintTo(const FailingSaveCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FailingSaveTest : public PreferencesTest,
+                        public testing::WithParamInterface<FailingSaveCase> {};
+
+// Once the settings folder takes no new file, Save Settings and closing the window each say that
+// the settings were not saved, naming the file and the reason; the status line no longer says
+// they were, and the file keeps what the last good save wrote.
+TEST_P(FailingSaveTest, SaveSettingsAndClosingSayWhyAndLeaveTheFile) {
+  const FailingSaveCase& c = GetParam();
+  std::optional<vt::test::SmallDisk> disk;
+  if (c.fullDisk) {
+    disk.emplace(configHome(), 64 * 1024);
+    VT_REQUIRE_SMALL_DISK(*disk);
+  }
   auto window = makeWindow();
+  openApplication(*window);
+  window->control<QLineEdit>("efHost").setText("saved.example.org");
+  window->control<QAction>("tbSave").trigger();
+  ASSERT_EQ(window->control<QGroupBox>("gbStatus").title(), "Status: Preferences saved.");
+  const std::string saved = readFile(settingsFile());
 
-  window->DoSavePrefs();
+  std::optional<vt::test::LockedFolder> lock;
+  if (c.fullDisk) {
+    fillTheDisk(configHome());
+  } else {
+    lock.emplace(configHome());
+    ASSERT_TRUE(lock->holds()) << "the settings folder could not be locked";
+  }
+  window->control<QLineEdit>("efHost").setText("lost.example.org");
+  window->control<QAction>("tbSave").trigger();
 
-  EXPECT_EQ(window->control<QGroupBox>("gbStatus").title(), "Status: Preferences saved.");
-  EXPECT_FALSE(std::filesystem::exists(*modMain::preferencesFile));
-  EXPECT_TRUE(dialogs().shown.empty());
+  const std::string said = notWritten(settingsFile(), c.error);
+  EXPECT_EQ(dialogs().messages, std::vector<std::string>{said});
+  EXPECT_EQ(window->control<QGroupBox>("gbStatus").title(), "Status: Preferences not saved.");
+  window->show();
+  EXPECT_EQ(runEventLoop([&window] { window->close(); }), 0);
+  EXPECT_EQ(dialogs().messages, std::vector<std::string>(2, said)) << "said again on closing";
+  lock.reset();
+
+  EXPECT_EQ(readFile(settingsFile()), saved);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(configHome())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected{App::kPreferencesFileName};
+  if (c.fullDisk) {
+    expected.insert(expected.begin(), "filler");
+  }
+  EXPECT_EQ(names, expected) << "no temporary file stays beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailingSaveTest,
+                         testing::Values(FailingSaveCase{"ReadOnlyFolder", false,
+                                                         vt::test::LockedFolder::creationError()},
+                                         FailingSaveCase{"FullDisk", true, ENOSPC}),
+                         [](const testing::TestParamInfo<FailingSaveCase>& caseInfo) {
+                           return caseInfo.param.name;
+                         });
+
+// A first run that cannot write its file says so when the window opens, and the window starts
+// with the first-run settings; Save Settings and closing say it again.
+TEST_F(PreferencesTest, AFirstRunThatCannotWriteTheFileSaysSoAndStartsAllTheSame) {
+  struct Case {
+    const char* name;
+    bool readOnlyFolder;  // otherwise a file stands where the folder should be
+    int error;
+  };
+  const Case cases[] = {
+      {"a file where the folder should be", false, ENOTDIR},
+      {"a read-only folder", true, vt::test::LockedFolder::creationError()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    modMain::ResetAll();
+    dialogs().messages.clear();
+    std::optional<vt::test::LockedFolder> lock;
+    if (c.readOnlyFolder) {
+      std::filesystem::create_directories(configHome());
+      setenv("XDG_CONFIG_HOME", configHome().c_str(), 1);
+      lock.emplace(configHome());
+      ASSERT_TRUE(lock->holds()) << "the settings folder could not be locked";
+    } else {
+      setenv("XDG_CONFIG_HOME", dir.write("blocked", "").c_str(), 1);
+    }
+    auto window = makeWindow();
+
+    openApplication(*window);
+
+    const std::string said = notWritten(*modMain::preferencesFile, c.error);
+    EXPECT_EQ(dialogs().messages, std::vector<std::string>{said});
+    EXPECT_EQ(window->control<QLineEdit>("efHost").text().toStdString(), "localhost");
+    EXPECT_EQ(window->control<QLineEdit>("efDBName").text().toStdString(), "deliciouslibrary");
+    window->control<QAction>("tbSave").trigger();
+    EXPECT_EQ(window->control<QGroupBox>("gbStatus").title(), "Status: Preferences not saved.");
+    window->show();
+    EXPECT_EQ(runEventLoop([&window] { window->close(); }), 0);
+    EXPECT_EQ(dialogs().messages, std::vector<std::string>(3, said));
+    EXPECT_FALSE(std::filesystem::exists(*modMain::preferencesFile));
+  }
 }
 
 TEST_F(PreferencesTest, SaveSettingsWritesTheLiveSettings) {

@@ -5,12 +5,15 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/App.h"
@@ -21,7 +24,9 @@
 #include "plist/plist.h"
 #include "records/modMain.h"
 #include "support/LockedFolder.h"
+#include "support/SmallDisk.h"
 #include "support/StoreBuilder.h"
+#include "support/TcpProxy.h"
 #include "support/TempDir.h"
 #include "support/TestMySql.h"
 #include "support/UnprivilegedUser.h"
@@ -46,6 +51,19 @@ std::vector<std::size_t> positionsOf(const std::string& text,
     positions.push_back(text.find(line + "\n"));
   }
   return positions;
+}
+
+// Each line stands in the text, after the line before it.
+void expectInOrder(const std::string& text, const std::vector<std::string>& lines) {
+  std::size_t from = 0;
+  for (const std::string& line : lines) {
+    const std::size_t at = text.find(line + "\n", from);
+    EXPECT_NE(at, std::string::npos) << "missing, or out of order: " << line << "\n" << text;
+    if (at == std::string::npos) {
+      return;
+    }
+    from = at + line.size();
+  }
 }
 
 class CommandLineRunTest : public testing::Test {
@@ -146,8 +164,16 @@ class CommandLineRunTest : public testing::Test {
     return start(program(), arguments, environment);
   }
 
+  // What happens in the world while a run goes on: once the run has written `line` to standard
+  // error, `step` runs.
+  struct Meanwhile {
+    std::string line;
+    std::function<void()> step;
+  };
+
   Outcome start(const QString& command, const QStringList& arguments,
-                const QProcessEnvironment& environment) const {
+                const QProcessEnvironment& environment,
+                const std::optional<Meanwhile>& meanwhile = std::nullopt) const {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
@@ -158,6 +184,14 @@ class CommandLineRunTest : public testing::Test {
                     << process.errorString().toStdString();
       return outcome;
     }
+    if (meanwhile) {
+      while (outcome.standardError.find(meanwhile->line + "\n") == std::string::npos &&
+             process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        outcome.standardError += process.readAllStandardError().toStdString();
+      }
+      meanwhile->step();
+    }
     if (!process.waitForFinished(120000)) {
       process.kill();
       process.waitForFinished();
@@ -166,7 +200,7 @@ class CommandLineRunTest : public testing::Test {
     }
     outcome.exitCode =
         process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -process.exitCode();
-    outcome.standardError = process.readAllStandardError().toStdString();
+    outcome.standardError += process.readAllStandardError().toStdString();
     return outcome;
   }
 
@@ -578,6 +612,108 @@ TEST_F(CommandLineRunTest, AStoreThatCannotBeReadEndsWithOneWithoutTheLastLineOr
     EXPECT_EQ(readFile(settingsFile()), settingsBefore) << "the settings are not saved";
     EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM titles"), "0");
   }
+}
+
+// ---- the save at the end of a run ----
+
+// The export stores everything, but the settings folder takes no new file (read-only, or on a
+// full disk): the run says so after its last line, names the file and the reason, and ends with
+// 1; the file keeps its bytes.
+TEST_F(CommandLineRunTest, AnEndOfRunSaveThatFailsIsToldAndEndsWithOne) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase database;
+  vt::test::createExportSchema(database);
+  const fs::path library = writeStore();
+  struct Case {
+    const char* name;
+    bool fullDisk;  // otherwise the folder is made read-only
+    int error;
+  };
+  const Case cases[] = {
+      {"read-only folder", false, vt::test::LockedFolder::creationError()},
+      {"full disk", true, ENOSPC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    database.exec("DELETE FROM titles");
+    const fs::path folder = settingsFile().parent_path();
+    std::optional<vt::test::SmallDisk> disk;
+    if (c.fullDisk) {
+      disk.emplace(folder, 64 * 1024);
+      VT_REQUIRE_SMALL_DISK(*disk);
+    }
+    writeSettings(library, database.name());
+    const std::string before = readFile(settingsFile());
+    std::optional<vt::test::LockedFolder> lock;
+    if (c.fullDisk) {
+      std::ofstream filler(folder / "filler", std::ios::binary);
+      const std::string chunk(4096, 'x');
+      while (filler.write(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
+        filler.flush();
+      }
+    } else {
+      lock.emplace(folder);
+      ASSERT_TRUE(lock->holds()) << "the settings folder could not be locked";
+    }
+
+    const Outcome outcome = run({"--cmd"});
+    lock.reset();
+
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.standardError;
+    const std::string& err = outcome.standardError;
+    std::vector<std::string> lines = kThreeLines;
+    lines.push_back("Vellumtide: Error: The settings file " + settingsFile().string() +
+                    " could not be written (" + std::system_category().message(c.error) +
+                    "); the settings were not saved.");
+    expectInOrder(err, lines);
+    EXPECT_EQ(readFile(settingsFile()), before);
+    EXPECT_EQ(database.rows("SELECT Title FROM titles ORDER BY ID"),
+              (std::vector<std::string>{"Metropolis", "Dune", "Emma"}))
+        << "the export itself stored everything";
+    disk.reset();
+    fs::remove_all(folder);
+  }
+}
+
+// The window saves a new host and a key of its own while a run goes on (here the run waits for
+// a server that has stopped answering): the run's end leaves that file as it is and says so; the
+// run itself stored everything, so it ends with 0.
+TEST_F(CommandLineRunTest, ASettingsFileSavedDuringTheRunIsLeftAsItIs) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase database;
+  vt::test::createExportSchema(database);
+  vt::test::TcpProxy proxy(database.settings().host, database.settings().port);
+  writeSettings(writeStore(), database.name());
+  {
+    plist settings(settingsFile());
+    settings.root->SetString("mysqlHostName", "127.0.0.1");
+    settings.root->SetInteger("mysqlPort", proxy.port());
+    settings.Save();
+  }
+  std::string savedMeanwhile;
+  proxy.stall();
+
+  const Outcome outcome =
+      start(program(), {"--cmd"}, jobEnvironment(),
+            Meanwhile{"Vellumtide: Starting Export...", [&] {
+                        plist settings(settingsFile());
+                        settings.root->SetString("mysqlHostName", "db.example.org");
+                        settings.root->SetString("someoneElses", "kept");
+                        settings.Save();
+                        savedMeanwhile = readFile(settingsFile());
+                        proxy.resume();
+                      }});
+
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError;
+  std::vector<std::string> lines = kThreeLines;
+  lines.push_back("Vellumtide: The settings file " + settingsFile().string() +
+                  " changed while the export ran and is left as it is; the settings of this run "
+                  "were not saved over it.");
+  expectInOrder(outcome.standardError, lines);
+  ASSERT_FALSE(savedMeanwhile.empty());
+  EXPECT_EQ(readFile(settingsFile()), savedMeanwhile);
+  EXPECT_EQ(database.rows("SELECT Title FROM titles ORDER BY ID"),
+            (std::vector<std::string>{"Metropolis", "Dune", "Emma"}));
 }
 
 }  // namespace

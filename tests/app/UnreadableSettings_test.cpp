@@ -177,7 +177,7 @@ TEST_F(UnreadableSettingsTest, ThatCannotBeMovedIsLeftAsItIsAndNeverSavedOver) {
   EXPECT_EQ(dialogs().messages.back(), "The settings file " + file.string() +
                                            " cannot be read and is left as it is; the settings "
                                            "were not saved.");
-  EXPECT_EQ(window->control<QGroupBox>("gbStatus").title(), "Status: Ready");
+  EXPECT_EQ(window->control<QGroupBox>("gbStatus").title(), "Status: Preferences not saved.");
   window->show();
   EXPECT_EQ(runEventLoop([this] { window->close(); }), 0);
 
@@ -245,7 +245,7 @@ TEST_P(UnopenableSettingsTest, IsSaidOnceAndNeverWrittenOrMoved) {
                                              c.why +
                                              ") and is left as it is; the settings were not "
                                              "saved.");
-    EXPECT_EQ(window->control<QGroupBox>("gbStatus").title(), "Status: Ready");
+    EXPECT_EQ(window->control<QGroupBox>("gbStatus").title(), "Status: Preferences not saved.");
     window->show();
     EXPECT_EQ(runEventLoop([this] { window->close(); }), 0);
   }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -405,6 +406,62 @@ TEST(PlistDocumentTest, ASaveThatWritesClearsTheReasonOfTheFailedOneBefore) {
   EXPECT_EQ(readFile(folder / "Vellumtide.plist"), defaultPlistHeader() + kClosing);
   EXPECT_TRUE(document.error);
   EXPECT_EQ(document.errorMessage, "Could not open file for saving");
+}
+
+// Whether the file still holds what the document last read from it or wrote into it: another
+// program's save shows, the same bytes written again do not.
+TEST(PlistDocumentTest, ChangedOnDiskComparesTheFileWithWhatTheDocumentLastReadOrWrote) {
+  const std::string settings =
+      defaultPlistHeader() + "\t<key>mysqlHostName</key>\n\t<string>db</string>\n" + kClosing;
+  struct Case {
+    const char* name;
+    bool existsWhenRead;
+    bool savedByTheDocument;
+    void (*meanwhile)(const fs::path& file, const std::string& bytes);
+    bool changed;
+  };
+  const auto nothing = [](const fs::path&, const std::string&) {};
+  const auto sameBytesAgain = [](const fs::path& file, const std::string& bytes) {
+    fs::remove(file);
+    std::ofstream(file, std::ios::binary) << bytes;
+  };
+  const auto anotherSave = [](const fs::path& file, const std::string&) {
+    plist other(file);
+    other.root->SetString("someoneElses", "new");
+    other.Save();
+  };
+  const auto removed = [](const fs::path& file, const std::string&) { fs::remove(file); };
+  const auto aFolderInItsPlace = [](const fs::path& file, const std::string&) {
+    fs::remove(file);
+    fs::create_directory(file);
+  };
+  const Case cases[] = {
+      {"read, untouched", true, false, nothing, false},
+      {"read, the same bytes written again", true, false, sameBytesAgain, false},
+      {"read, saved by another", true, false, anotherSave, true},
+      {"read, removed", true, false, removed, true},
+      {"read, a folder in its place", true, false, aFolderInItsPlace, true},
+      {"missing, still missing", false, false, nothing, false},
+      {"missing, saved by another", false, false, anotherSave, true},
+      {"saved, untouched", true, true, nothing, false},
+      {"saved, saved by another", false, true, anotherSave, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir / "Vellumtide.plist";
+    if (c.existsWhenRead) {
+      dir.write("Vellumtide.plist", settings);
+    }
+    plist document(file);
+    if (c.savedByTheDocument) {
+      document.root->SetString("mysqlUser", "reader");
+      document.Save();
+      ASSERT_EQ(document.saveFailure(), "");
+    }
+    c.meanwhile(file, fs::exists(file) ? readFile(file) : std::string());
+    EXPECT_EQ(document.changedOnDisk(), c.changed);
+  }
 }
 
 }  // namespace
