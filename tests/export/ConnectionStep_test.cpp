@@ -1,10 +1,8 @@
 // The connection step: connecting, creating a missing database or titles table, upgrading an old
 // titles table and creating missing side tables, each with its statuses and messages.
 #include <gtest/gtest.h>
-#include <mysql.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #include <set>
 
