@@ -377,14 +377,19 @@ awk -v n="$n" -v rn="$remote_n" -v a="$a" -v b="$b" -v d="$d" -v f="$floor" -v r
   }'
 echo
 
-# Where each run spends its time: the sections, from their announcement to their closing caption.
+# Where each run spends its time: before the first section (the check of the store, and for
+# Export to DB the connection step), then the sections, from their announcement to their closing
+# caption.
 sections() {
   awk '
-    / Status: Processing [^.]*\.\.\.$/ { start = $1 }
+    / Status: Processing [^.]*\.\.\.$/ { start = $1; if (first == "") first = $1 }
     /complete!$/ {
       if ($0 ~ /orrower/) b += $1 - start; else if ($0 ~ /helf/) s += $1 - start; else t += $1 - start
     }
-    END { printf "borrowers and loans %.3f s, shelves %.3f s, titles %.3f s\n", b, s, t }
+    END {
+      printf "before the first section %.3f s, borrowers and loans %.3f s, shelves %.3f s,", first, b, s
+      printf " titles %.3f s\n", t
+    }
   ' "$work/$1.err"
 }
 echo "sections of (a): $(sections a1)"

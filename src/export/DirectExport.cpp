@@ -8,6 +8,7 @@
 #include "export/PhaseTransaction.h"
 #include "export/RunGuard.h"
 #include "export/SettingsChecks.h"
+#include "export/StoreQueries.h"
 #include "export/TitleBatch.h"
 #include "platform/Dialogs.h"
 #include "records/ExportFlags.h"
@@ -41,6 +42,9 @@ void DirectExport::DoExport() {
   if (!settingsUsable(dialogs, RequiredSettings::AllMySqlOptions)) {
     return;
   }
+  // A damaged page can hide rows without an error: the phases would replace loans and shelf
+  // entries with nothing.
+  store::checkLibraryIntegrity();
 
   modMain::deliciouslibraryDB = std::make_shared<MySqlConnection>();
   if (!ConnectionStep(surface_).ConnectToDB()) {

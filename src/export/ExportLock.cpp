@@ -21,14 +21,25 @@ std::uint64_t hashOf(const std::string& text) {
 
 }  // namespace
 
-std::string ExportLock::nameFor(const std::string& databaseName) {
+std::string ExportLock::nameFor(const std::string& comparedName) {
   char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hashOf(databaseName)));
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hashOf(comparedName)));
   return std::string("vellumtide-export-") + hex;
 }
 
 ExportLock::ExportLock(std::shared_ptr<MySqlConnection> connection, const std::string& databaseName)
-    : connection_(std::move(connection)), name_(nameFor(databaseName)) {
+    : connection_(std::move(connection)) {
+  // Where the server ignores letter case in names (lower_case_table_names 1 or 2), `Lib` and
+  // `lib` are one database: the server folds the name as it folds names it compares.
+  const std::string quoted = "'" + connection_->escape(databaseName) + "'";
+  auto compared = connection_->Select("SELECT IF(@@lower_case_table_names = 0, " + quoted +
+                                      ", LOWER(" + quoted + "))");
+  if (!compared || compared->atEnd() || !compared->valueAt(0)) {
+    errorMessage_ =
+        compared ? "The server could not compare the database name" : connection_->errorMessage();
+    return;
+  }
+  name_ = nameFor(*compared->valueAt(0));
   auto answer = connection_->Select("SELECT GET_LOCK('" + name_ + "', 0)");
   if (!answer || answer->atEnd()) {
     errorMessage_ = connection_->errorMessage();

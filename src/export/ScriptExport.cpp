@@ -13,6 +13,7 @@
 #include "export/ScriptFile.h"
 #include "export/ScriptStatements.h"
 #include "export/SettingsChecks.h"
+#include "export/StoreQueries.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "records/ExportFlags.h"
@@ -60,6 +61,8 @@ void ScriptExport::DoMakeScript() {
   if (!settingsUsable(dialogs, RequiredSettings::DatabaseAndTable) || !namesFitAScript(dialogs)) {
     return;
   }
+  // Before a script file is chosen: a damaged page can hide rows without an error.
+  store::checkLibraryIntegrity();
 
   exportfile = dialogs.chooseSaveFile({.prompt = "Save Script As",
                                        .title = "Vellumtide",

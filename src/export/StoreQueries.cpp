@@ -55,6 +55,17 @@ bool libraryFileExists() {
          std::filesystem::exists(*modMain::deliciousLibraryFile, error);
 }
 
+void checkLibraryIntegrity() {
+  if (!modMain::deliciousLibraryFile) {
+    return;
+  }
+  StoreConnection library;
+  library.databaseFile = *modMain::deliciousLibraryFile;
+  if (library.Connect()) {
+    library.checkIntegrity();
+  }
+}
+
 std::shared_ptr<QueryResult> select(const char* statement, const std::vector<std::string>& values) {
   return selectFromStore(*require(modMain::deliciousSQLLiteDB, "The library store is not open"),
                          statement, values);

@@ -30,6 +30,11 @@ extern const char* const kLoans;
 // Whether the library file of the settings is set and exists (both runs check it first).
 bool libraryFileExists();
 
+// Checks the library file's integrity before a run reads it (StoreConnection::checkIntegrity):
+// a damaged store raises StoreReadError before anything is written. A file that cannot be
+// opened passes; each phase then reports that it cannot connect.
+void checkLibraryIntegrity();
+
 // Runs a statement on the open store connection (modMain). A store that cannot run it is not
 // a Delicious Library 2 store, or lacks a table or column the statement needs: that is a
 // StoreError whose message names the file and what is missing. A store that cannot be read (a

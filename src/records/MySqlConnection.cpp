@@ -92,7 +92,14 @@ bool MySqlConnection::Connect() {
     return false;
   }
   handle_ = handle;
-  if (mysql_autocommit(handle_, 0) != 0) {
+  // MariaDB's EMPTY_STRING_IS_NULL would store every empty value as NULL and refuse the tables'
+  // NOT NULL DEFAULT '' columns; the export's empty values mean empty text.
+  static constexpr std::string_view kWithoutEmptyStringIsNull =
+      "SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(CONCAT(',', @@sql_mode, ','),"
+      " ',EMPTY_STRING_IS_NULL,', ','))";
+  if (mysql_autocommit(handle_, 0) != 0 ||
+      mysql_real_query(handle_, kWithoutEmptyStringIsNull.data(),
+                       kWithoutEmptyStringIsNull.size()) != 0) {
     recordOutcome();
     Close();
     return false;
@@ -137,6 +144,14 @@ void MySqlConnection::collectWarnings(unsigned serverCount) {
   }
   // MySQL warns about its own VALUES() in ON DUPLICATE KEY UPDATE; that says nothing of the data.
   constexpr std::string_view kDeprecatedSyntax = "1287";
+  // A note says little as a rule (a table that IF NOT EXISTS found, say), but with these codes it
+  // says that a value was stored otherwise than sent: a strict server cuts trailing blanks that
+  // do not fit the column and only notes it (1265, "Data truncated").
+  constexpr std::string_view kValueChanged[] = {"1264", "1265", "1292", "1366", "1406"};
+  const auto changesAValue = [&](std::string_view code) {
+    return std::find(std::begin(kValueChanged), std::end(kValueChanged), code) !=
+           std::end(kValueChanged);
+  };
   static constexpr std::string_view kShowWarnings = "SHOW WARNINGS";
   if (mysql_real_query(handle_, kShowWarnings.data(), kShowWarnings.size()) != 0) {
     warnings_.count += serverCount;  // unread: every one counts
@@ -153,7 +168,7 @@ void MySqlConnection::collectWarnings(unsigned serverCount) {
     ++listed;
     const std::string_view level = row[0] != nullptr ? row[0] : "";
     const std::string_view code = row[1] != nullptr ? row[1] : "";
-    if (level == "Note" || code == kDeprecatedSyntax) {
+    if (code == kDeprecatedSyntax || (level == "Note" && !changesAValue(code))) {
       continue;
     }
     if (warnings_.count++ == 0) {

@@ -18,8 +18,9 @@ namespace vt {
 
 // The export's connection to a MySQL or MariaDB server (MariaDB Connector/C). It speaks utf8mb4
 // and turns autocommit off when it connects, so each export phase is one transaction that its
-// Commit ends. A connection that drops stays down: it never reconnects on its own, since a new
-// session would quietly lose the open transaction. Releasing the last reference closes it.
+// Commit ends; its session leaves out EMPTY_STRING_IS_NULL, so empty text stays empty text. A
+// connection that drops stays down: it never reconnects on its own, since a new session would
+// quietly lose the open transaction. Releasing the last reference closes it.
 class MySqlConnection {
  public:
   MySqlConnection();
@@ -83,8 +84,8 @@ class MySqlConnection {
 
   // The warnings the server gave the statements that went through on this connection since
   // clearWarnings() (a value cut to fit its column, on a server that is not strict): how many,
-  // and the first one's text. Notes are not counted, nor warnings about the statement's own
-  // syntax.
+  // and the first one's text. Notes count only where they say that a value was changed (trailing
+  // blanks cut); warnings about the statement's own syntax do not count.
   struct Warnings {
     std::uint64_t count = 0;
     std::string first;

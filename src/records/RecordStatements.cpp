@@ -54,7 +54,19 @@ bool replaceChildRows(MySqlConnection& connection, const std::string& deleteStat
                       std::string_view table, std::string_view insertHead, std::size_t childCount,
                       const std::function<std::string(std::size_t)>& valuesOf,
                       std::string& errorMessage) {
-  connection.Execute(deleteStatement);
+  // What the server said of rows that are then taken back says nothing of what is stored.
+  const MySqlConnection::Warnings warningsBefore = connection.warnings();
+  if (!runSaveStatement(connection, "SAVEPOINT vellumtide_children", errorMessage)) {
+    return false;
+  }
+  const auto takeBack = [&] {
+    connection.Execute("ROLLBACK TO SAVEPOINT vellumtide_children");
+    connection.restoreWarnings(warningsBefore);
+    return false;
+  };
+  if (!runSaveStatement(connection, deleteStatement, errorMessage)) {
+    return takeBack();
+  }
   const BatchSupport& support = connection.batchSupport();
   const bool batched = support.batches(table);
   std::size_t first = 0;
@@ -73,11 +85,11 @@ bool replaceChildRows(MySqlConnection& connection, const std::string& deleteStat
     std::string batchError;
     if (!runSaveStatement(connection, statement, end - first == 1 ? errorMessage : batchError)) {
       if (end - first == 1) {
-        return false;
+        return takeBack();
       }
       for (std::size_t i = first; i < end; ++i) {
         if (!runSaveStatement(connection, std::string(insertHead) + valuesOf(i), errorMessage)) {
-          return false;
+          return takeBack();
         }
       }
     }

@@ -32,12 +32,15 @@ bool saveRow(MySqlConnection& connection, std::int32_t& id,
              const std::function<std::string()>& update, const std::function<std::string()>& insert,
              std::string& errorMessage);
 
-// Replaces a record's child rows: the delete, whose outcome is not looked at (a failure shows in
-// the inserts that follow, if at all), then the children in order, stopping at the first that
-// fails (the children written before it stay). Each child's INSERT is insertHead followed by its
-// values ("(...)"); where the table takes batches, several children go in one INSERT
-// (insertHead "(...),(...)"), and an INSERT that fails, which stores none of its children, is
-// retried one child at a time to find the one that fails.
+// Replaces a record's child rows (a shelf's entries, a borrower's loans) as one unit: the delete,
+// then the children in order, each INSERT being insertHead followed by the child's values
+// ("(...)"). Where the table takes batches, several children go in one INSERT (insertHead
+// "(...),(...)"), and an INSERT that fails, which stores none of its children, is retried one
+// child at a time to find the one that fails. When the delete or a child fails, the unit goes
+// back to where it began (a savepoint in the open transaction): the rows the delete removed are
+// there again, none of the new children stays, and errorMessage holds the first failure's
+// message. A table without transactions (MyISAM) cannot go back: there the children before the
+// failing one stay and the deleted rows are gone.
 bool replaceChildRows(MySqlConnection& connection, const std::string& deleteStatement,
                       std::string_view table, std::string_view insertHead, std::size_t childCount,
                       const std::function<std::string(std::size_t)>& valuesOf,

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 
@@ -278,6 +279,25 @@ std::shared_ptr<QueryResult> StoreConnection::Select(const std::string& statemen
   bindAll(prepared, parameters);
   errorMessage_.clear();
   return std::make_shared<StoreResult>(db_, statement, prepared, parameters);
+}
+
+void StoreConnection::checkIntegrity() {
+  auto answer = Select("PRAGMA quick_check(1)");
+  if (!answer) {
+    return;
+  }
+  std::string problem = answer->atEnd() ? "no answer" : answer->valueAt(0).value_or("");
+  if (problem == "ok") {
+    return;
+  }
+  // The first line names the database ("*** in database main ***"); the problem follows.
+  static constexpr std::string_view kDatabaseLine = "*** in database main ***\n";
+  if (problem.starts_with(kDatabaseLine)) {
+    problem.erase(0, kDatabaseLine.size());
+  }
+  throw StoreReadError(databaseFile.string() +
+                       " cannot be read as a Delicious Library 2 store: the file is damaged (" +
+                       problem + ")");
 }
 
 std::shared_ptr<QueryResult> selectFromStore(StoreConnection& store, const std::string& statement,

@@ -52,6 +52,12 @@ class StoreConnection {
 
   const std::string& errorMessage() const { return errorMessage_; }
 
+  // Checks the structure of the whole file (SQLite's quick_check), since a damaged page can make
+  // a query return fewer rows, or none, without an error. A damaged file raises StoreReadError
+  // naming the file and the first problem found; a file that is no database at all passes, for
+  // the statements that need the store to say what is missing.
+  void checkIntegrity();
+
  private:
   // The open store and its prepared statements, kept for the next Select of the same text:
   // an export runs the same few statements once per title.

@@ -16,15 +16,18 @@ void borrower::Get(const std::string& abUniqueID) {
     ABRecord = vt::require(modMain::ABBook, "There is no address book")->search(abUniqueID);
   } catch (...) {
     // A failed lookup is never reported: the store's identifier stands in.
+    namesFromCard_ = false;
     ABUniqueID = abUniqueID;
     FirstName = kNotFound;
     LastName = kNotFound;
     return;
   }
+  namesFromCard_ = false;
   if (ABRecord.size() == 1) {
     ABUniqueID = ABRecord.front().uniqueId;
     FirstName = ABRecord.front().firstName;
     LastName = ABRecord.front().lastName;
+    namesFromCard_ = true;
   } else {
     ABUniqueID = abUniqueID;
     FirstName = kNotFound;
@@ -50,6 +53,9 @@ void borrower::Load() {
   result->moveFirst();
   if (result->hasField("abuniqueid")) {
     ABUniqueID = result->text("abuniqueid");
+  }
+  if (namesFromCard_) {
+    return;
   }
   if (result->hasField("firstname")) {
     FirstName = result->text("firstname");

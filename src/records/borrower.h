@@ -30,13 +30,18 @@ class borrower {
   // First name, a blank, last name, nothing trimmed.
   std::string FullName() const;
   // Reads ABUniqueID, FirstName and LastName from the row with this ID; no row or a failed
-  // query changes nothing.
+  // query changes nothing. Names that Get took from the person's card are kept: the card is
+  // newer than the row, which keeps whatever an earlier export found.
   void Load();
   // Writes the row (UPDATE when ID is set, else INSERT and take the new key), then replaces the
-  // person's loans. False at the first failed statement, with the message in a_errormessage;
-  // what was written before stays.
+  // person's loans as one unit. False at the first failed statement, with the message in
+  // a_errormessage: the row written stays, and loans that could not all be replaced stay as they
+  // were.
   bool Save();
   // Takes ID from the first row with this identifier and loads it. No row keeps ID; a failed
   // query sets it to 0, so that Save inserts.
   void LoadByUUID(const std::string& abUniqueID);
+
+ private:
+  bool namesFromCard_ = false;  // the last Get found the person's card
 };

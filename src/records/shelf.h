@@ -22,8 +22,9 @@ class shelf {
   // sets it to 0, so that Save inserts.
   void LoadByUUID(const std::string& shelfUUID);
   // Writes the row (UPDATE when ID is set, else INSERT and take the new key), then replaces the
-  // shelf's entries. False at the first failed statement, with the message in a_errormessage;
-  // what was written before stays.
+  // shelf's entries as one unit. False at the first failed statement, with the message in
+  // a_errormessage: the row written stays, and entries that could not all be replaced stay as
+  // they were.
   bool Save();
   // Appends a title's UUID; duplicates are kept.
   void AddTitle(const std::string& titleUUID);

@@ -588,12 +588,13 @@ TEST_F(CommandLineRunTest, AStoreThatCannotBeReadEndsWithOneWithoutTheLastLineOr
   struct Case {
     const char* name;
     fs::path library;
-    const char* sqliteError;
+    const char* reason;
   };
   const Case cases[] = {
       {"no store", dir.write("notes.sqlite", "just some text, not a database\n"),
        "file is not a database"},
-      {"damaged page", damagedStore(), "database disk image is malformed"},
+      {"damaged page", damagedStore(),
+       "cannot be read as a Delicious Library 2 store: the file is damaged ("},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -607,7 +608,7 @@ TEST_F(CommandLineRunTest, AStoreThatCannotBeReadEndsWithOneWithoutTheLastLineOr
     EXPECT_NE(err.find("Vellumtide: Starting Export...\n"), std::string::npos) << err;
     EXPECT_NE(err.find("Vellumtide: Error: "), std::string::npos) << err;
     EXPECT_NE(err.find(c.library.string()), std::string::npos) << "names the file\n" << err;
-    EXPECT_NE(err.find(c.sqliteError), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
     EXPECT_EQ(err.find("Vellumtide: Done."), std::string::npos) << err;
     EXPECT_EQ(readFile(settingsFile()), settingsBefore) << "the settings are not saved";
     EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM titles"), "0");

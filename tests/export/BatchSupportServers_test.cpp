@@ -68,9 +68,9 @@ TEST(BatchSupportServersTest, KeysInOrderAndTheBudgetFollowTheServersSettings) {
 
 // Where a batch holds 16 KiB at most, a shelf of 2,000 entries and a borrower of 2,000 loans, more
 // than the server takes in one statement, take several statements each: every entry is written,
-// or, when the 1,900th is refused, the 1,899 before it, and the save fails with the server's
-// error.
-TEST(BatchSupportServersTest, EntriesAndLoansSpanSeveralStatementsUpToTheFirstRefused) {
+// or, when the 1,900th is refused, the save fails with the server's error and the statements
+// already sent are taken back with the rest of the unit: the entry and loan from before stay.
+TEST(BatchSupportServersTest, EntriesAndLoansSpanSeveralStatementsAllOrNone) {
   ThrowawayDatabase target({"--max-allowed-packet=65536"});
   ASSERT_TRUE(target.server().started()) << target.server().failure();
   const TestDatabase& db = target.db();
@@ -80,6 +80,8 @@ TEST(BatchSupportServersTest, EntriesAndLoansSpanSeveralStatementsUpToTheFirstRe
   for (const bool refused : {false, true}) {
     SCOPED_TRACE(refused ? "the 1,900th refused" : "all taken");
     emptyTables(db, std::nullopt);
+    db.exec("INSERT INTO shelftitles VALUES ('SHELF-1', 1, 'EARLIER')");
+    db.exec("INSERT INTO loans (borrowerid, mediauuid, duedate) VALUES ('uid-1', 'EARLIER', 'd')");
     modMain::deliciouslibraryDB = db.connect();
     Strings titles;
     for (int i = 0; i < 2000; ++i) {
@@ -106,7 +108,7 @@ TEST(BatchSupportServersTest, EntriesAndLoansSpanSeveralStatementsUpToTheFirstRe
               refused ? "Data too long for column 'titleuuid' at row 1" : "");
     EXPECT_EQ(lender.a_errormessage,
               refused ? "Data too long for column 'mediauuid' at row 1" : "");
-    const Strings written(titles.begin(), titles.begin() + (refused ? 1899 : 2000));
+    const Strings written = refused ? Strings{"EARLIER"} : titles;
     EXPECT_EQ(db.rows("SELECT titleuuid FROM shelftitles ORDER BY titleuuid"), written);
     EXPECT_EQ(db.rows("SELECT mediauuid FROM loans ORDER BY id"), written);
   }

@@ -1,10 +1,8 @@
 // The connection step: connecting, creating a missing database or titles table, upgrading an old
 // titles table and creating missing side tables, each with its statuses and messages.
 #include <gtest/gtest.h>
-#include <mysql.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #include <set>
 
@@ -15,6 +13,7 @@
 #include "support/EngineFixture.h"
 #include "support/ExportDatabase.h"
 #include "support/Loopback.h"
+#include "support/ServerAccounts.h"
 #include "support/SessionMode.h"
 
 namespace vt::test {
@@ -36,59 +35,6 @@ const char* const kOldTitlesTable =
 const Strings kSideTableStatuses = {
     "Status: Shelves table created OK.", "Status: Shelftitles table created OK.",
     "Status: Borrowers table created OK.", "Status: Loans table created OK."};
-
-// Runs statements as the private server's root, who alone may grant privileges. Root logs in
-// through the server's socket as the operating system's root user (as the test script and CI
-// run); elsewhere this gives false.
-bool runAsServerRoot(const std::vector<std::string>& statements) {
-  const char* socketPath = std::getenv("VT_TEST_MYSQL_SOCKET");
-  if (socketPath == nullptr) {
-    return false;
-  }
-  MYSQL* handle = mysql_init(nullptr);
-  bool ok = mysql_real_connect(handle, "localhost", "root", nullptr, nullptr, 0, socketPath, 0) !=
-            nullptr;
-  for (const std::string& statement : statements) {
-    if (ok && mysql_query(handle, statement.c_str()) != 0) {
-      ADD_FAILURE() << statement << "\n" << mysql_error(handle);
-      ok = false;
-    }
-  }
-  mysql_close(handle);
-  return ok;
-}
-
-#define VT_REQUIRE_SERVER_ROOT(statements)                                              \
-  do {                                                                                  \
-    if (!runAsServerRoot(statements)) {                                                 \
-      if (::vt::test::runningInCi()) {                                                  \
-        FAIL() << "CI=true but the server's root cannot grant privileges";              \
-      }                                                                                 \
-      GTEST_SKIP() << "Granting privileges needs the server's root (the OS root user)"; \
-    }                                                                                   \
-  } while (false)
-
-// A server account with only the privileges a test grants it, dropped again at the end.
-class LimitedUser {
- public:
-  explicit LimitedUser(const TestDatabase& db) : name_("u" + db.name()) {}
-  ~LimitedUser() { runAsServerRoot({"DROP USER IF EXISTS '" + name_ + "'@'%'"}); }
-  std::vector<std::string> creation(const std::vector<std::string>& grants) const {
-    std::vector<std::string> statements{"CREATE USER '" + name_ +
-                                        "'@'%' IDENTIFIED BY 'limited-pw'"};
-    for (const std::string& grant : grants) {
-      statements.push_back("GRANT " + grant + " TO '" + name_ + "'@'%'");
-    }
-    return statements;
-  }
-  void use() const {
-    modMain::mysqlUser = name_;
-    modMain::mysqlPass = "limited-pw";
-  }
-
- private:
-  std::string name_;
-};
 
 class ConnectToDBTest : public EngineFixture {
  protected:

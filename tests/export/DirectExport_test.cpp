@@ -8,6 +8,8 @@
 
 #include "export/ExportLock.h"
 #include "export/ExportRunFixture.h"
+#include "export/ThrowawayServer.h"
+#include "platform/Text.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
 #include "support/Loopback.h"
@@ -287,6 +289,58 @@ TEST_F(DoExportLockTest, TheLockIsFreeAgainAfterEveryEndOfARun) {
     ASSERT_TRUE(taken);
     EXPECT_EQ(taken->textAt(1), "1") << "another export can begin";
     otherExport->Execute("DO RELEASE_LOCK(" + name + ")");
+  }
+}
+
+// The lock names the database as the server compares names: where the server ignores letter
+// case (lower_case_table_names = 1), `Lib`, `lib` and `LIB` are one database and one lock; where
+// it does not, they are different databases, each with its own lock. The other export takes
+// its lock as every export does.
+TEST_F(DoExportLockTest, TheLockNamesTheDatabaseAsTheServerComparesNames) {
+  VT_REQUIRE_MYSQL();
+  ThrowawayServer folding({"--lower-case-table-names=1"});
+  ASSERT_TRUE(folding.started()) << folding.failure();
+  const TestDatabase library(folding.settings(), "Lib");
+  createExportTables(library, "titles");
+  ASSERT_FALSE(HasFailure()) << "the database is not set up";
+  useStore();
+  struct Case {
+    const char* what;
+    MySqlSettings server;
+    const TestDatabase& database;
+    std::string held;  // the database the other export writes into
+    std::string run;   // the database of this run
+    bool stops;
+  };
+  const std::string upper = toUpper(db.name());
+  const Case cases[] = {
+      {"folding server", folding.settings(), library, "Lib", "lib", true},
+      {"folding server", folding.settings(), library, "lib", "LIB", true},
+      {"folding server", folding.settings(), library, "Other", "Lib", false},
+      {"server that tells case apart", *mySqlSettings(), db, upper, db.name(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ": " + c.held + " held, a run into " + c.run);
+    emptyTables(c.database, "titles");
+    auto other = configuredConnection(c.server, "");
+    ASSERT_TRUE(other->Connect()) << other->errorMessage();
+    const ExportLock held(other, c.held);
+    ASSERT_EQ(held.outcome(), ExportLock::Outcome::Taken) << held.errorMessage();
+    useServer(c.server, c.run);
+    dialogs->messages.clear();
+    statuses.clear();
+
+    window->DoExport();
+
+    if (c.stops) {
+      EXPECT_EQ(dialogs->messages, Strings{"Another export into the database " + c.run +
+                                           " is running. Try again when it has finished."});
+      EXPECT_TRUE(statuses.empty()) << "no phase began";
+    } else {
+      EXPECT_TRUE(dialogs->messages.empty()) << testing::PrintToString(dialogs->messages);
+      EXPECT_EQ(statuses.back(), "Status: Done. 1 processed.");
+    }
+    EXPECT_EQ(c.database.scalar("SELECT COUNT(*) FROM titles"), c.stops ? "0" : "1");
   }
 }
 

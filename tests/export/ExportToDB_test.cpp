@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <map>
 
+#include "export/ThrowawayServer.h"
 #include "platform/AddressBook.h"
 #include "records/modMain.h"
 #include "support/EngineFixture.h"
@@ -133,7 +134,9 @@ class ExportToDBTest : public EngineFixture {
         "UPDATE titles SET Director = 'Ridley Scott', Stars = 'Sigourney Weaver',"
         " RunningTime = '117', TheatricalReleaseDate = '1979-05-25', Title = 'changed',"
         " Comments = 'a comment', URL = 'http://old' WHERE ID = 1");
+    // One borrower whose card is in the address book, one whose card is not.
     db.exec("UPDATE borrowers SET firstname = 'Augusta' WHERE id = 1");
+    db.exec("UPDATE borrowers SET firstname = 'Charles', lastname = 'Babbage' WHERE id = 2");
     db.exec("INSERT INTO shelftitles VALUES ('SHELF-FAV', 2, 'STALE')");
     db.exec("INSERT INTO loans (borrowerid, mediauuid, duedate) VALUES ('uid-ada', 'STALE', '1')");
     statuses.clear();
@@ -299,15 +302,15 @@ TEST_F(ExportToDBTest, CoversAreCopiedIntoAFolderPerTypeNamedByTheTitlesKey) {
   EXPECT_FALSE(std::filesystem::exists(dir / "images/Book/3.jpg")) << "Emma has no cover";
 }
 
-TEST_F(ExportToDBTest, ASecondRunFindsTheSchemaCompleteAndKeepsStoredNames) {
+TEST_F(ExportToDBTest, ASecondRunFindsTheSchemaCompleteAndNamesBorrowersAfterTheirCards) {
   VT_REQUIRE_MYSQL();
   ASSERT_NO_FATAL_FAILURE(exportAgainAfterChanges());
 
   EXPECT_TRUE(dialogs->shown.empty());
   EXPECT_EQ(statuses, kPhaseStatuses) << "the schema is complete: no connection statuses";
   EXPECT_EQ(listAtClose["Status: Borrower and loan processing complete!"],
-            (Strings{"Augusta Lovelace", "Not found Not found", "Not found Not found"}))
-      << "a known borrower keeps the names stored in MySQL";
+            (Strings{"Ada Lovelace", "Charles Babbage", "Not found Not found"}))
+      << "a known borrower takes the names of the card, or keeps the stored ones without one";
 }
 
 TEST_F(ExportToDBTest, ASecondRunUpdatesEachTitleInPlace) {
@@ -333,11 +336,40 @@ TEST_F(ExportToDBTest, ASecondRunWritesShelfEntriesAndLoansAgainUnderTheSameOwne
   EXPECT_EQ(db.rows("SELECT shelfuuid, shelfid, titleuuid FROM shelftitles"),
             (Strings{"SHELF-FAV|2|UUID-DUNE", "SHELF-FAV|2|UUID-ALIEN"}));
   EXPECT_EQ(db.rows("SELECT id, abuniqueid, firstname, lastname FROM borrowers ORDER BY id"),
-            (Strings{"1|uid-ada|Augusta|Lovelace", "2|uid-nobody|Not found|Not found",
+            (Strings{"1|uid-ada|Ada|Lovelace", "2|uid-nobody|Charles|Babbage",
                      "3|uid-twice|Not found|Not found"}));
   EXPECT_EQ(db.rows("SELECT borrowerid, mediauuid, duedate FROM loans ORDER BY id"),
             (Strings{"uid-ada|UUID-DUNE|233000000.125", "uid-nobody|UUID-ALIEN|234000000.5"}));
   EXPECT_EQ(db.scalar("SELECT MIN(id) FROM loans"), "4") << "the loans were written again";
+}
+
+// A MariaDB server whose sessions take empty text for NULL (EMPTY_STRING_IS_NULL): the export's
+// own session does not, so the tables with NOT NULL DEFAULT '' columns are created, and empty
+// values are stored as empty text, as on any other server.
+TEST_F(ExportToDBTest, AServerThatTakesEmptyTextForNullStillGetsEmptyText) {
+  ThrowawayServer server({"--sql-mode=STRICT_TRANS_TABLES,EMPTY_STRING_IS_NULL"});
+  ASSERT_TRUE(server.started()) << server.failure();
+  const TestDatabase library(server.settings(), "library");
+  ASSERT_EQ(library.scalar("SELECT @@GLOBAL.sql_mode"), "STRICT_TRANS_TABLES,EMPTY_STRING_IS_NULL");
+  useLibrary(buildStore());
+  useServer(server.settings(), library.name());
+  dialogs->answers = {true};
+
+  window->DoExport();
+
+  EXPECT_EQ(dialogs->shown, Strings{"question: The specified table does not exist. Do you want to "
+                                    "try to create it?"})
+      << "every table is created";
+  EXPECT_EQ(statuses.back(), "Status: Done. 9 processed.");
+  EXPECT_EQ(library.rows("SELECT id, abuniqueid, firstname, lastname FROM borrowers ORDER BY id"),
+            (Strings{"1|uid-ada|Ada|Lovelace", "2|uid-nobody|Not found|Not found",
+                     "3|uid-twice|Not found|Not found"}));
+  EXPECT_EQ(library.scalar("SELECT COUNT(*) FROM titles WHERE Comments IS NULL OR URL IS NULL"),
+            "0")
+      << "the titles sent one by one and those sent in batches";
+  EXPECT_EQ(library.rows(kWholeTitleRow + "3"),
+            Strings{"3|||||<NULL>|||||||||||<NULL>|<NULL>|<NULL>|Emma||UUID-EMMA|||||||||||||"
+                    "2000-12-31 19:00:00|Book"});
 }
 
 }  // namespace

@@ -235,5 +235,45 @@ TEST_F(SideTableWarningsTest, EachPhaseTellsOfTheValuesTheServerCut) {
   EXPECT_FALSE(window->lastExportSucceeded());
 }
 
+// A strict server refuses a value too long for its column, but cuts the blanks at the end of one
+// that only they make too long, and says so in a note: a value changed all the same, told as the
+// warnings are.
+class StrictServerNotesTest : public ExportRunFixture {};
+
+TEST_F(StrictServerNotesTest, BlanksTheServerCutIsToldAtTheEndOfEachPhase) {
+  VT_REQUIRE_MYSQL();
+  // A UUID that fits every column that holds one only without its last two blanks.
+  const std::string blankEndedUuid = std::string(50, 'U') + "  ";
+  StoreBuilder store;
+  const int book = store.addTitle({.type = "Book", .title = "A", .uuid = blankEndedUuid});
+  store.addTitle({.type = "Book", .title = "B", .uuid = "UUID-B"});
+  store.addTitle({.type = "Book", .title = "C", .uuid = "UUID-C"});
+  store.addShelf("Shelf " + std::string(249, 's') + "   ", "SHELF-1", {book});
+  store.addLoan(store.addPerson("uid-1"), book, 233000000.0);
+  useLibrary(store.write(dir / "blanks.sqlite"));
+  checkShelves(true);
+  checkLoans(true);
+  modMain::blExportBooks = true;
+
+  window->DoExport();
+
+  ASSERT_EQ(dialogs->messages.size(), 3u) << testing::PrintToString(dialogs->messages);
+  EXPECT_EQ(dialogs->messages[0],
+            "The server gave 1 warning while storing the borrowers and loans; the first: Data "
+            "truncated for column 'mediauuid' at row 1");
+  EXPECT_EQ(dialogs->messages[1],
+            "The server gave 2 warnings while storing the shelves; the first: Data truncated for "
+            "column 'shelfname' at row 1");
+  EXPECT_TRUE(dialogs->messages[2].starts_with(
+      "The server gave 1 warning while storing the Book titles; the first: Data truncated for "
+      "column 'UUID' at row "))
+      << dialogs->messages[2];
+  EXPECT_EQ(statuses.back(), "Status: Done. 3 processed.");
+  EXPECT_FALSE(window->lastExportSucceeded()) << "a command-line run ends with 1";
+  EXPECT_EQ(db.scalar("SELECT CONCAT('[', mediauuid, ']') FROM loans"),
+            "[" + std::string(50, 'U') + "]")
+      << "what is stored stays what the server stored";
+}
+
 }  // namespace
 }  // namespace vt::test

@@ -297,6 +297,7 @@ TEST_F(UnfinishedScriptTest, LeavesNoScriptAndKeepsTheEarlierFile) {
     // when it says nothing.
     std::function<bool(const std::string&)> message;
   };
+  QMetaObject::Connection damageAt;
   const std::vector<Case> cases = {
       {"store page that cannot be read",
        [&] {
@@ -305,10 +306,14 @@ TEST_F(UnfinishedScriptTest, LeavesNoScriptAndKeepsTheEarlierFile) {
            store.addTitle({.type = "Book", .title = "Title " + std::to_string(i)});
          }
          const auto file = store.write(dir / "Damaged.sqlite");
-         const auto pages = pagesOf(file, "ZABSTRACTAMAZONATTRIBUTESHOLDER");
-         damagePage(file, pages.leaves.at(pages.leaves.size() / 2));
          useLibrary(file);
          modMain::blExportBooks = true;
+         // After the run's check of the store, before its phase reads it.
+         damageAt = QObject::connect(window.get(), &Window1::statusShown, [&, file] {
+           QObject::disconnect(damageAt);
+           const auto pages = pagesOf(file, "ZABSTRACTAMAZONATTRIBUTESHOLDER");
+           damagePage(file, pages.leaves.at(pages.leaves.size() / 2));
+         });
        },
        endsSayingNoScriptWasWritten("malformed")},
       {"title whose UUID cannot be a file name",

@@ -7,7 +7,7 @@
 
 #include <QProgressBar>
 #include <algorithm>
-
+#include <functional>
 #include <memory>
 
 #include "export/ExportRunFixture.h"
@@ -211,18 +211,24 @@ const std::filesystem::path& pristineLibrary() {
   return file;
 }
 
+// The library goes bad while a run reads it (a disk that fails, another program that writes
+// it): the run has checked it at its start, and its phase opens the store after the damage.
 class DamagedStoreTest : public StoreErrorsTest, public testing::WithParamInterface<DamageCase> {
  protected:
-  // A copy of the library with the case's page overwritten.
-  std::filesystem::path damagedCopy() {
-    const DamageCase& c = GetParam();
+  // A copy of the library, whose case's page is overwritten as soon as a phase is announced.
+  std::filesystem::path damagedDuringTheRun() {
     const auto file = dir / "Library.sqlite";
+    std::filesystem::remove(file);
     std::filesystem::copy_file(pristineLibrary(), file);
-    const StorePages pages = pagesOf(file, c.btree);
-    if (c.middleLeaf) {
-      EXPECT_GT(pages.leaves.size(), 2u) << c.btree << " spans several leaves";
-    }
-    damagePage(file, c.middleLeaf ? pages.leaves[pages.leaves.size() / 2] : pages.root);
+    damageAt_ = QObject::connect(window.get(), &Window1::statusShown, [this, file] {
+      QObject::disconnect(damageAt_);
+      const DamageCase& c = GetParam();
+      const StorePages pages = pagesOf(file, c.btree);
+      if (c.middleLeaf) {
+        EXPECT_GT(pages.leaves.size(), 2u) << c.btree << " spans several leaves";
+      }
+      damagePage(file, c.middleLeaf ? pages.leaves[pages.leaves.size() / 2] : pages.root);
+    });
     return file;
   }
 
@@ -264,11 +270,13 @@ class DamagedStoreTest : public StoreErrorsTest, public testing::WithParamInterf
     EXPECT_EQ(statuses.size() > 2, GetParam().rowsBeforeTheError)
         << "rows of the phase went through before the damaged page";
   }
+
+  QMetaObject::Connection damageAt_;
 };
 
 TEST_P(DamagedStoreTest, BothRunsEndWithTheErrorAndStoreNothing) {
   VT_REQUIRE_MYSQL();
-  const auto file = damagedCopy();
+  auto file = damagedDuringTheRun();
   useLibrary(file);
   choosePhase();
 
@@ -279,6 +287,7 @@ TEST_P(DamagedStoreTest, BothRunsEndWithTheErrorAndStoreNothing) {
 
   const auto script = dir / "Library.sql";
   dialogs->files = {script};
+  file = damagedDuringTheRun();
   expectTheRunEndsWithTheReadError(file, [this] { window->DoMakeScript(); });
   EXPECT_EQ(window->exportText, nullptr) << "the script file is closed";
   EXPECT_FALSE(std::filesystem::exists(script)) << "no partial script";
@@ -311,6 +320,100 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DamageCase>& caseInfo) {
       return std::string(caseInfo.param.name);
     });
+
+// A small library whose titles fit one page of the store: five books on a shelf, each lent.
+const std::filesystem::path& smallLibrary() {
+  static const auto folder = std::make_unique<TempDir>();
+  static const std::filesystem::path file = [] {
+    StoreBuilder store;
+    std::vector<int> books;
+    for (int i = 1; i <= 5; ++i) {
+      books.push_back(store.addTitle({.type = "Book", .title = "Book " + std::to_string(i)}));
+    }
+    store.addShelf("Everything", "SHELF-ALL", books);
+    const int reader = store.addPerson("reader:ABPerson");
+    const int friendPk = store.addPerson("friend:ABPerson");
+    for (int i = 1; i <= 5; ++i) {
+      store.addLoan(i % 2 == 0 ? reader : friendPk, books[i - 1], 233000000.0 + i);
+    }
+    return store.write(*folder / "Small.sqlite");
+  }();
+  return file;
+}
+
+// The library was damaged before the run: the run's check finds it before anything is written,
+// so an earlier export's rows stay as they are, and Make Script asks for no file. The first case
+// hides rows without an error: with the cell pointers of the titles' one page zeroed, the joins of
+// loans and shelf entries find no title, and the phases would replace both with nothing.
+TEST_F(StoreErrorsTest, ADamagedStoreIsFoundBeforeAnythingIsWritten) {
+  VT_REQUIRE_MYSQL();
+  struct Case {
+    const char* what;
+    const std::filesystem::path& library;
+    const char* btree;
+    std::function<void(const std::filesystem::path&, const StorePages&)> damage;
+  };
+  const Case cases[] = {
+      {"the titles' page, its cell pointers zeroed", smallLibrary(),
+       "ZABSTRACTAMAZONATTRIBUTESHOLDER",
+       [](const std::filesystem::path& file, const StorePages& pages) {
+         zeroPageBytes(file, pages.root, 8, 200);
+       }},
+      {"a page of descriptions overwritten", pristineLibrary(), "ZRICHTEXTCONTAINER",
+       [](const std::filesystem::path& file, const StorePages& pages) {
+         damagePage(file, pages.leaves[pages.leaves.size() / 2]);
+       }},
+      {"the loans' page overwritten", pristineLibrary(), "ZLOAN",
+       [](const std::filesystem::path& file, const StorePages& pages) {
+         damagePage(file, pages.root);
+       }},
+  };
+  const auto file = dir / "Library.sqlite";
+  const auto script = dir / "Library.sql";
+  const auto storedRows = [this] {
+    return Strings{db.scalar("SELECT GROUP_CONCAT(borrowerid, mediauuid ORDER BY id) FROM loans"),
+                   db.scalar("SELECT GROUP_CONCAT(titleuuid) FROM shelftitles"), count("titles")};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    std::filesystem::copy_file(c.library, file);
+    useLibrary(file);
+    clearFlags();
+    checkShelves(true);
+    checkLoans(true);
+    modMain::blExportBooks = true;
+    emptyTables(db, "titles");
+    window->DoExport();
+    ASSERT_TRUE(statuses.back().starts_with("Status: Done. ")) << statuses.back();
+    const Strings before = storedRows();
+    ASSERT_NE(before[0], "<NULL>");
+    ASSERT_NE(before[1], "<NULL>");
+
+    c.damage(file, pagesOf(file, c.btree));
+    for (const bool scriptRun : {false, true}) {
+      SCOPED_TRACE(scriptRun ? "Make Script" : "Export to DB");
+      statuses.clear();
+      dialogs->files = {script};
+      try {
+        scriptRun ? window->DoMakeScript() : window->DoExport();
+        ADD_FAILURE() << "the run ended without an error";
+      } catch (const StoreReadError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind(file.string() + " cannot be read as a Delicious Library 2 store: "
+                                                "the file is damaged (",
+                                0),
+                  0u)
+            << message;
+      }
+      EXPECT_EQ(statuses, Strings{"Status: Ready"}) << "no phase began";
+      EXPECT_FALSE(window->runInProgress());
+    }
+    EXPECT_EQ(dialogs->files.size(), 1u) << "no script file was asked for";
+    EXPECT_FALSE(std::filesystem::exists(script));
+    EXPECT_EQ(storedRows(), before) << "the rows of the earlier export stay";
+  }
+}
 
 // A FIFO would block the run in open() for good, and a device is no store: each phase reports
 // the store as not opened, as for a folder, and both runs end.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fstream>
 #include <functional>
 
 #include "platform/Errors.h"
@@ -215,6 +216,77 @@ TEST(StoreConnectionDamageTest, ADamagedPageIsAnErrorWhereverTheReadMeetsIt) {
       }
     }
   }
+}
+
+// A damaged page need not make a query fail: the integrity check finds the damage before the
+// queries read the file, and names the file and the first problem. A sound store and a file that
+// is no database pass (the queries tell of the latter).
+TEST(StoreConnectionIntegrityTest, TheCheckFindsDamageThatTheQueriesDoNotReport) {
+  test::TempDir dir;
+  const auto pristine = dir / "pristine.sqlite";
+  runSql(pristine,
+         "CREATE TABLE ZITEM (Z_PK INTEGER PRIMARY KEY, ZTITLE VARCHAR);"
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
+         " INSERT INTO ZITEM SELECT i, printf('Title %04d %.80c', i, 'x') FROM n;"
+         "CREATE TABLE ZMEDIUM (Z_PK INTEGER PRIMARY KEY, ZUUIDSTRING VARCHAR);"
+         "INSERT INTO ZMEDIUM VALUES (1, 'U-1'), (2, 'U-2'), (3, 'U-3'), (4, 'U-4'), (5, 'U-5');"
+         "CREATE TABLE ZLOAN (Z_PK INTEGER PRIMARY KEY, ZMEDIUM INTEGER);"
+         "INSERT INTO ZLOAN VALUES (1, 2), (2, 5);");
+  const test::StorePages pages = test::pagesOf(pristine, "ZITEM");
+  const int mediaPage = test::pagesOf(pristine, "ZMEDIUM").root;
+  const char* const join =
+      "SELECT ZUUIDSTRING FROM ZLOAN JOIN ZMEDIUM ON ZMEDIUM.Z_PK = ZLOAN.ZMEDIUM";
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> damage;
+    const char* problem;  // what the check reports; nothing when the file passes
+  };
+  const Case cases[] = {
+      {"sound", [](const std::filesystem::path&) {}, nullptr},
+      {"cell pointers of a table's one page zeroed",
+       [&](const std::filesystem::path& file) { test::zeroPageBytes(file, mediaPage, 8, 200); },
+       "On tree page "},
+      {"a leaf overwritten",
+       [&](const std::filesystem::path& file) {
+         test::damagePage(file, pages.leaves[pages.leaves.size() / 2]);
+       },
+       "Page "},
+      {"no database",
+       [](const std::filesystem::path& file) { std::ofstream(file) << "Just notes.\n"; }, nullptr},
+  };
+  int caseNumber = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = dir / ("store-" + std::to_string(++caseNumber) + ".sqlite");
+    std::filesystem::copy_file(pristine, file);
+    c.damage(file);
+    StoreConnection store;
+    store.databaseFile = file;
+    ASSERT_TRUE(store.Connect());
+    if (c.problem == nullptr) {
+      EXPECT_NO_THROW(store.checkIntegrity());
+      continue;
+    }
+    try {
+      store.checkIntegrity();
+      ADD_FAILURE() << "the check passed";
+    } catch (const StoreReadError& error) {
+      const std::string message = error.what();
+      const std::string expectedStart =
+          file.string() + " cannot be read as a Delicious Library 2 store: the file is damaged (";
+      EXPECT_EQ(message.rfind(expectedStart, 0), 0u) << message;
+      EXPECT_NE(message.find(c.problem, expectedStart.size()), std::string::npos) << message;
+      EXPECT_EQ(message.back(), ')') << message;
+    }
+  }
+  // What the check stands in for: the join over the zeroed page answers, without an error.
+  const auto zeroed = dir / "store-2.sqlite";
+  StoreConnection store;
+  store.databaseFile = zeroed;
+  ASSERT_TRUE(store.Connect());
+  auto rows = store.Select(join);
+  ASSERT_TRUE(rows) << store.errorMessage();
+  EXPECT_TRUE(rows->atEnd()) << "the damage hides the loans' titles";
 }
 
 // Another program holds the store's exclusive lock past the busy timeout, both before this

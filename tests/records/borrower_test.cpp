@@ -167,9 +167,13 @@ TEST_F(BorrowerTest, ANewKeyBelowOneFailsWithAnEmptyMessageAndWritesNoLoans) {
   EXPECT_EQ(loans(), Rows({"ab-z|stale|d"}));
 }
 
-TEST_F(BorrowerTest, TheFirstRefusedLoanStopsTheRestAndKeepsWhatCameBefore) {
+// A loan the server refuses fails the save; the loans go back to those from before it (the
+// borrower's own row stays as saved).
+TEST_F(BorrowerTest, ARefusedLoanLeavesTheLoansFromBefore) {
+  db().exec("INSERT INTO borrowers VALUES (4, 'ab-m', 'Old', 'Name')");
+  db().exec("INSERT INTO loans (borrowerid, mediauuid, duedate) VALUES ('ab-m', 't-old', 'd0')");
   borrower b;
-  b.ABUniqueID = "ab-m";
+  b.LoadByUUID("ab-m");
   b.FirstName = "Many";
   b.LastName = "Loans";
   b.AddLoan(makeLoan("t-1", "2009-01-01 10:00:00 +0100"));
@@ -178,8 +182,8 @@ TEST_F(BorrowerTest, TheFirstRefusedLoanStopsTheRestAndKeepsWhatCameBefore) {
   EXPECT_FALSE(b.Save());
   EXPECT_NE(b.a_errormessage.find("duedate"), std::string::npos) << b.a_errormessage;
   commit();
-  EXPECT_EQ(borrowers(), Rows({std::to_string(b.ID) + "|ab-m|Many|Loans"}));
-  EXPECT_EQ(loans(), Rows({"ab-m|t-1|2009-01-01 10:00:00 +0100"}));
+  EXPECT_EQ(borrowers(), Rows({"4|ab-m|Many|Loans"}));
+  EXPECT_EQ(loans(), Rows({"ab-m|t-old|d0"}));
 }
 
 TEST(BorrowerFullNameTest, JoinsTheNamesWithOneBlankAndTrimsNothing) {
@@ -400,6 +404,38 @@ TEST_F(BorrowerFromAddressBookTest, IsSavedUnderTheStoresIdentifierAndUpdatedByT
   EXPECT_EQ(exportAll("2010-04-02 12:00:00 +0200"), first);
   EXPECT_EQ(borrowers(), expectedBorrowers(first));
   EXPECT_EQ(loans(), expectedLoans("2010-04-02 12:00:00 +0200"));
+}
+
+// Rows that an earlier export stored, found again in the direct export's calling order: a person
+// whose card the book holds takes the card's names; one without a card, or with two, keeps the
+// names of the row.
+TEST_F(BorrowerFromAddressBookTest, AStoredRowTakesTheCardsNamesOrKeepsItsOwn) {
+  db().exec("INSERT INTO borrowers VALUES (21, '" + kKatherine.uniqueId +
+            "', 'Not found', 'Not found'), (22, 'uid-gone', 'Grace', 'Hopper'),"
+            " (23, 'uid-twin-1', 'Twin', 'Kept')");
+  struct Case {
+    std::string storeId;
+    std::string full;
+    std::string row;
+  };
+  const Case cases[] = {
+      {kKatherine.uniqueId, "Katherine Johnson",
+       "21|" + kKatherine.uniqueId + "|Katherine|Johnson"},
+      {"uid-gone", "Grace Hopper", "22|uid-gone|Grace|Hopper"},
+      {"uid-twin-1", "Twin Kept", "23|uid-twin-1|Twin|Kept"},
+  };
+  Rows expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.storeId);
+    borrower b;
+    b.Get(c.storeId);
+    b.LoadByUUID(c.storeId);
+    EXPECT_EQ(b.FullName(), c.full);
+    EXPECT_TRUE(b.Save()) << b.a_errormessage;
+    expected.push_back(c.row);
+  }
+  commit();
+  EXPECT_EQ(borrowers(), expected);
 }
 
 }  // namespace

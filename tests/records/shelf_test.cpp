@@ -157,20 +157,23 @@ TEST_F(ShelfTest, ANewKeyBelowOneFailsWithAnEmptyMessageAndWritesNoEntries) {
   EXPECT_EQ(entries(), Rows({"shelf-z|3|stale"}));
 }
 
-TEST_F(ShelfTest, TheFirstRefusedEntryStopsTheRestAndKeepsWhatCameBefore) {
+// An entry the server refuses fails the save; the entries go back to those from before it (the
+// shelf's own row stays as saved).
+TEST_F(ShelfTest, ARefusedEntryLeavesTheEntriesFromBefore) {
+  db().exec("INSERT INTO shelves VALUES (3, 'Old', 'shelf-x')");
+  db().exec("INSERT INTO shelftitles VALUES ('shelf-x', 3, 't-old')");
   shelf s;
-  s.uuid = "shelf-x";
+  s.LoadByUUID("shelf-x");
   s.ShelfName = "Mixed";
   s.AddTitle("t-1");
   s.AddTitle(std::string(51, 'x'));  // longer than titleuuid's 50 characters
   s.AddTitle("t-3");
   EXPECT_FALSE(s.Save());
   EXPECT_NE(s.a_errormessage.find("titleuuid"), std::string::npos) << s.a_errormessage;
-  EXPECT_GT(s.ID, 0);
+  EXPECT_EQ(s.ID, 3);
   commit();
-  const std::string id = std::to_string(s.ID);
-  EXPECT_EQ(shelves(), Rows({id + "|Mixed|shelf-x"}));
-  EXPECT_EQ(entries(), Rows({"shelf-x|" + id + "|t-1"}));
+  EXPECT_EQ(shelves(), Rows({"3|Mixed|shelf-x"}));
+  EXPECT_EQ(entries(), Rows({"shelf-x|3|t-old"}));
 }
 
 TEST(ShelfWithoutConnectionTest, EveryDatabaseOperationRaisesAbsentObject) {

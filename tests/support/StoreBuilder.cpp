@@ -546,4 +546,15 @@ void damagePage(const std::filesystem::path& file, int page) {
   }
 }
 
+void zeroPageBytes(const std::filesystem::path& file, int page, int offset, int count) {
+  const StorePages layout = pagesOf(file, "sqlite_master");
+  const std::string zeros(static_cast<std::size_t>(count), '\0');
+  std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(page - 1) * layout.pageSize + offset);
+  if (!out.write(zeros.data(), static_cast<std::streamsize>(zeros.size())) || !out.flush()) {
+    throw std::runtime_error("zeroPageBytes: cannot write page " + std::to_string(page) + " of " +
+                             file.string());
+  }
+}
+
 }  // namespace vt::test

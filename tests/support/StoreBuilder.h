@@ -155,4 +155,9 @@ StorePages pagesOf(const std::filesystem::path& file, const std::string& name);
 // failure throws std::runtime_error.
 void damagePage(const std::filesystem::path& file, int page);
 
+// Overwrites count bytes of a page with zeros, from the offset within the page on: a smaller
+// damage than damagePage's, which can leave every query running and hide rows without an error.
+// A failure throws std::runtime_error.
+void zeroPageBytes(const std::filesystem::path& file, int page, int offset, int count);
+
 }  // namespace vt::test
