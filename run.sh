@@ -31,20 +31,37 @@ cmake --build build-release -j"$(nproc)" --target vellumtide vellumtide_sample_l
 echo "Built: build-release/bin/vellumtide"
 
 demo=$(mktemp -d "${TMPDIR:-/tmp}/vellumtide-demo.XXXXXX")
-server_dir=""
+child_pid=""
 cleanup() {
-  if [ -n "$server_dir" ]; then
-    "$root/tests/mysql_test_server.sh" stop "$server_dir" || true
-  fi
+  if [ -n "$child_pid" ]; then kill "$child_pid" 2>/dev/null || true; wait "$child_pid" 2>/dev/null || true; fi
+  # The server lives in the demo folder, so that it is found even when the run ends while the
+  # server starts.
+  local dir
+  for dir in "$demo"/vt-mysql.*; do
+    if [ -d "$dir" ]; then TMPDIR="$demo" "$root/tests/mysql_test_server.sh" stop "$dir" || true; fi
+  done
   rm -rf "$demo"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Runs a program in the background and waits for it, so that a signal reaches the traps at once
+# (also while the window is open) and the cleanup can end the program. It reads the script's
+# standard input.
+run_child() {
+  "$@" <&0 &
+  child_pid=$!
+  local status=0
+  wait "$child_pid" || status=$?
+  child_pid=""
+  return "$status"
+}
 
 echo "== Starting a private MariaDB server"
-server=$(tests/mysql_test_server.sh start)
+server=$(TMPDIR="$demo" tests/mysql_test_server.sh start)
 eval "$server"
-server_dir=$VT_TEST_MYSQL_DIR
 
 # A user of its own: the settings file, the address book and the documents folder live here.
 export HOME=$demo/home
@@ -56,7 +73,7 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 database=deliciouslibrary
 
 echo "== Making the sample library"
-build-release/bin/vellumtide_sample_library "$demo/library" "$database"
+run_child build-release/bin/vellumtide_sample_library "$demo/library" "$database"
 settings=$XDG_CONFIG_HOME/org.example.vellumtide.plist
 echo "Settings file: $settings (the password is not shown)"
 sed -e '/<key>mysqlPass<\/key>/{n;s/>[^<]*</>********</;}' "$settings" | sed -e 's/^/    /'
@@ -64,16 +81,17 @@ sed -e '/<key>mysqlPass<\/key>/{n;s/>[^<]*</>********</;}' "$settings" | sed -e 
 status=0
 if [ "$mode" = window ]; then
   echo "== Opening the main window (close it to finish)"
-  build-release/bin/vellumtide || status=$?
+  run_child build-release/bin/vellumtide || status=$?
 else
   echo "== Running: vellumtide --cmd (no display)"
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
+  run_child env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
     build-release/bin/vellumtide --cmd </dev/null || status=$?
 fi
 echo "Vellumtide exited with code $status"
 
+# The server's own account of the user who started it, through its socket.
 sql() {
-  mariadb --no-defaults --socket="$VT_TEST_MYSQL_SOCKET" -uroot --table "$database" -e "$1"
+  mariadb --no-defaults --socket="$VT_TEST_MYSQL_SOCKET" -u"$(id -un)" --table "$database" -e "$1"
 }
 echo "== What landed in MySQL ($database)"
 if sql "SELECT 1" >/dev/null 2>&1; then

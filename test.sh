@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, starts a private MariaDB server, runs every
-# test suite and stops the server again, whatever the outcome. With CI=true the whole suite runs a
-# second time in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# test suite and stops the server again, whatever the outcome (Ctrl+C and kill too). With CI=true
+# the whole suite runs a second time in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # VELLUMTIDE_WARNINGS_AS_ERRORS=ON makes any compiler warning fail both builds.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -19,13 +19,31 @@ if [ "${CI:-}" = "true" ]; then
   cmake --build build-sanitize -j"$jobs"
 fi
 
-server=$(tests/mysql_test_server.sh start)
+# The test server and the tests' runtime folder live in a folder of this run, so that the cleanup
+# finds the server even when the run ends while it starts.
+work=$(mktemp -d "${TMPDIR:-/tmp}/vt-testrun.XXXXXX")
+cleanup() {
+  local dir
+  for dir in "$work"/vt-mysql.*; do
+    if [ -d "$dir" ]; then TMPDIR="$work" tests/mysql_test_server.sh stop "$dir" || true; fi
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+server=$(TMPDIR="$work" tests/mysql_test_server.sh start)
 eval "$server"
-trap 'tests/mysql_test_server.sh stop "$VT_TEST_MYSQL_DIR"' EXIT
+# Qt wants a runtime folder of the user's own (mode 0700) and warns without one.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
 # A server that died under the tests explains every failure after it: show why.
 server_alive() {
-  mariadb-admin --no-defaults --socket="$VT_TEST_MYSQL_SOCKET" -uroot ping >/dev/null 2>&1 && return 0
+  mariadb-admin --no-defaults --socket="$VT_TEST_MYSQL_SOCKET" -u"$(id -un)" ping >/dev/null 2>&1 &&
+    return 0
   echo "test.sh: the test server stopped during the run; the end of its log:" >&2
   tail -n 60 "$VT_TEST_MYSQL_DIR/error.log" >&2 || true
   return 1

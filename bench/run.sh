@@ -101,6 +101,10 @@ proxy="$build/bench/vt_bench_delay_proxy"
 
 server=$(TMPDIR="$work" tests/mysql_test_server.sh start)
 eval "$server"
+# Qt wants a runtime folder of the user's own (mode 0700); without one it makes one in /tmp and
+# leaves it there.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 # The client reads the password from a private option file, not from its command line.
 umask 077
 client_options() {

@@ -381,7 +381,7 @@ TEST_F(ConnectToDBTest, AFailedCreateDatabaseSkipsTheSideTables) {
   // connection is told that the database does not exist, and then CREATE DATABASE is refused.
   const std::string missing = db.name() + "_denied";
   LimitedUser user(db);
-  VT_REQUIRE_SERVER_ROOT(user.creation({"SELECT ON `mysql`.*", "SELECT ON `" + missing + "`.*"}));
+  VT_REQUIRE_SERVER_OWNER(user.creation({"SELECT ON `mysql`.*", "SELECT ON `" + missing + "`.*"}));
   useServer(missing);
   user.use();
   dialogs->answers = {true};

@@ -208,7 +208,7 @@ class FailedDeleteTest : public ShelvesAndLoansTest {
 TEST_F(FailedDeleteTest, AnAccountWithoutTheDeleteRight) {
   VT_REQUIRE_MYSQL();
   LimitedUser user(db);
-  VT_REQUIRE_SERVER_ROOT(user.creation({"SELECT, INSERT, UPDATE ON `" + db.name() + "`.*"}));
+  VT_REQUIRE_SERVER_OWNER(user.creation({"SELECT, INSERT, UPDATE ON `" + db.name() + "`.*"}));
   for (bool loans : {false, true}) {
     useServer(db.name());
     expectEachUnitKeptAsBefore(

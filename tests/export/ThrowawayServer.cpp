@@ -1,6 +1,7 @@
 #include "export/ThrowawayServer.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,6 +36,13 @@ std::string serverProgram() {
   return "mariadbd";  // looked up on PATH
 }
 
+// The server runs as whoever runs the tests. Root must name a user to run as; anyone else runs as
+// themselves, and naming themselves draws no warning.
+std::string runAsOption() {
+  const passwd* account = ::getpwuid(::geteuid());
+  return "--user=" + std::string(account != nullptr ? account->pw_name : "root");
+}
+
 bool answers(int port) {
   MySqlConnection connection;
   connection.port = port;
@@ -58,9 +66,16 @@ ThrowawayServer::~ThrowawayServer() {
 }
 
 void ThrowawayServer::startOn(int port, const std::vector<std::string>& options) {
-  std::vector<std::string> arguments = {serverProgram(),
+  // setpriv asks the kernel to kill the server when the test process ends before its destructor
+  // could stop it (Ctrl+C), then runs the server in its own place. KILL, since a server that
+  // gets TERM while it starts may hang; its data is thrown away anyway.
+  std::vector<std::string> arguments = {"setpriv",
+                                        "--pdeathsig",
+                                        "KILL",
+                                        "--",
+                                        serverProgram(),
                                         "--no-defaults",
-                                        "--user=root",
+                                        runAsOption(),
                                         "--datadir=" + (dir_ / "data").string(),
                                         "--socket=" + (dir_ / "sock").string(),
                                         "--pid-file=" + (dir_ / "server.pid").string(),
@@ -81,7 +96,9 @@ void ThrowawayServer::startOn(int port, const std::vector<std::string>& options)
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const std::string startLog = (dir_ / "start.log").string();  // what setpriv says, if anything
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, startLog.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = -1;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -94,7 +111,8 @@ void ThrowawayServer::startOn(int port, const std::vector<std::string>& options)
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
-      failure_ = "the server ended at start-up:\n" + readFile(dir_ / "error.log");
+      failure_ = "the server ended at start-up:\n" + readFile(dir_ / "start.log") +
+                 readFile(dir_ / "error.log");
       return;  // the port may have been taken meanwhile: the caller tries another
     }
     if (answers(port)) {

@@ -3,20 +3,24 @@
 #include <gtest/gtest.h>
 #include <mysql.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "records/modMain.h"
 
 namespace vt::test {
 
-bool runAsServerRoot(const std::vector<std::string>& statements) {
+bool runAsServerOwner(const std::vector<std::string>& statements) {
   const char* socketPath = std::getenv("VT_TEST_MYSQL_SOCKET");
-  if (socketPath == nullptr) {
+  const passwd* owner = getpwuid(geteuid());
+  if (socketPath == nullptr || owner == nullptr) {
     return false;
   }
   MYSQL* handle = mysql_init(nullptr);
-  bool ok = mysql_real_connect(handle, "localhost", "root", nullptr, nullptr, 0, socketPath, 0) !=
-            nullptr;
+  bool ok = mysql_real_connect(handle, "localhost", owner->pw_name, nullptr, nullptr, 0, socketPath,
+                               0) != nullptr;
   for (const std::string& statement : statements) {
     if (ok && mysql_query(handle, statement.c_str()) != 0) {
       ADD_FAILURE() << statement << "\n" << mysql_error(handle);
@@ -28,7 +32,7 @@ bool runAsServerRoot(const std::vector<std::string>& statements) {
 }
 
 LimitedUser::~LimitedUser() {
-  runAsServerRoot({"DROP USER IF EXISTS '" + name_ + "'@'%'"});
+  runAsServerOwner({"DROP USER IF EXISTS '" + name_ + "'@'%'"});
 }
 
 std::vector<std::string> LimitedUser::creation(const std::vector<std::string>& grants) const {

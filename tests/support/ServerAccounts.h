@@ -7,19 +7,19 @@
 
 namespace vt::test {
 
-// Runs statements as the private server's root, who alone may grant privileges. Root logs in
-// through the server's socket as the operating system's root user (as the test script and CI
-// run); elsewhere this gives false.
-bool runAsServerRoot(const std::vector<std::string>& statements);
+// Runs statements as the private server's owner, who may grant privileges: the account that the
+// server's set-up made for the system user who started it, reached through the server's socket.
+// Gives false when there is no such server.
+bool runAsServerOwner(const std::vector<std::string>& statements);
 
-#define VT_REQUIRE_SERVER_ROOT(statements)                                              \
-  do {                                                                                  \
-    if (!::vt::test::runAsServerRoot(statements)) {                                     \
-      if (::vt::test::runningInCi()) {                                                  \
-        FAIL() << "CI=true but the server's root cannot grant privileges";              \
-      }                                                                                 \
-      GTEST_SKIP() << "Granting privileges needs the server's root (the OS root user)"; \
-    }                                                                                   \
+#define VT_REQUIRE_SERVER_OWNER(statements)                                           \
+  do {                                                                                \
+    if (!::vt::test::runAsServerOwner(statements)) {                                  \
+      if (::vt::test::runningInCi()) {                                                \
+        FAIL() << "CI=true but the server's owner cannot grant privileges";           \
+      }                                                                               \
+      GTEST_SKIP() << "Granting privileges needs the private server's owner account"; \
+    }                                                                                 \
   } while (false)
 
 // A server account with only the privileges a test grants it, dropped again at the end.
