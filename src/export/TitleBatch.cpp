@@ -19,15 +19,16 @@ namespace {
 // wait for one batch short.
 constexpr std::size_t kMostTitles = 250;
 
-// What a title adds to a batched statement at most: its values escaped, and their quotes.
-std::size_t bytesOf(const MediaItem& title) {
+// What a title adds to a batched statement at most: its values escaped, and their quotes; for a
+// title that has a row, its UPDATE's column names and table name as well.
+std::size_t bytesOf(const MediaItem& title, bool isNew, std::size_t tableBytes) {
   std::size_t bytes = 32;
   for (const titles::Column& column : titles::columns()) {
     if (column.saved()) {
-      bytes += 2 * (title.*column.property).size() + 3;
+      bytes += 2 * (title.*column.property).size() + 3 + (isNew ? 0 : column.name.size() + 4);
     }
   }
-  return bytes;
+  return isNew ? bytes : bytes + 2 * tableBytes + 48;
 }
 
 // The title's row, as LoadByUUID finds it. Where the index of the table's keys knows the row,
@@ -100,7 +101,7 @@ void TitleBatch::prepare(const QueryResult& row, std::string uuid,
   staged.isNew = staged.title.ID == 0;
   store::readTitle(staged.title, row, mediaType_, titles::LineFeeds::ToCommas);
   staged.storeCreated = staged.title.systemCreated;
-  staged.bytes = bytesOf(staged.title);
+  staged.bytes = bytesOf(staged.title, staged.isNew, table_.size());
   prepared_ = std::move(staged);
 }
 
@@ -202,11 +203,9 @@ void TitleBatch::startSending(Batch& batch) {
     batch.sending = insertEachNewTitle(batch) ? Sending::Stored : Sending::EachOnItsOwn;
     return;
   }
-  std::string statement = rowsStatement(batch, 0, batch.titles.size(), !newTitles);
-  if (!newTitles) {
-    statement += titles::updateOnDuplicateKey();
-  }
-  if (db_.StartStatement(statement)) {
+  const std::size_t count = batch.titles.size();
+  if (newTitles ? db_.StartStatement(rowsStatement(batch, 0, count, false))
+                : db_.StartStatements(updatesStatement(batch, 0, count))) {
     batch.sending = Sending::Underway;
   } else {
     takeBack(batch);
@@ -217,51 +216,53 @@ bool TitleBatch::insertEachNewTitle(Batch& batch) {
   // Only a statement of one row tells its key for sure.
   for (std::size_t i = 0; i < batch.titles.size(); ++i) {
     db_.Execute(rowsStatement(batch, i, i + 1, false));
-    const std::int32_t key = db_.LastInsertKey();
+    const std::int64_t key = db_.LastInsertKey();
     if (saveFailed(db_) || key < 1) {
       takeBack(batch);
       return false;
     }
     batch.titles[i].title.ID = key;
-    keys().remember(batch.titles[i].title.uuid, key);
   }
+  learnNewKeys(batch.titles);
   return true;
 }
 
 ArrayStatement& TitleBatch::arrayStatement(bool newTitles) {
   std::optional<ArrayStatement>& statement = newTitles ? insertNew_ : updateKnown_;
-  if (!statement) {
-    // As the rows of rowsStatement, their values as placeholders.
-    std::string text = titles::insertHead(table_) + (newTitles ? "(NULL," : "(?,");
-    titles::appendEach(text, &titles::Column::saved, ",",
-                       [](std::string& list, const titles::Column&) { list += '?'; });
-    text += ')';
-    if (!newTitles) {
-      text += titles::updateOnDuplicateKey();
-    }
-    statement.emplace(db_, text);
+  if (statement) {
+    return *statement;
   }
+  if (!newTitles) {
+    // Save's UPDATE, the key last.
+    statement.emplace(db_, titles::updatePlaceholders(table_), savedProperties().size());
+    return *statement;
+  }
+  // As the rows of rowsStatement, their values as placeholders.
+  std::string text = titles::insertHead(table_) + "(NULL,";
+  titles::appendEach(text, &titles::Column::saved, ",",
+                     [](std::string& list, const titles::Column&) { list += '?'; });
+  statement.emplace(db_, text + ')');
   return *statement;
 }
 
 bool TitleBatch::startArrays(Batch& batch) {
   const bool newTitles = batch.titles.front().isNew;
   ArrayStatement& statement = arrayStatement(newTitles);
-  // The values of each title: its key first where the row is known, then its saved columns.
+  // The values of each title: its saved columns, then the key of its row where it has one.
   const std::vector<titles::Property>& saved = savedProperties();
-  batch.keyTexts.clear();
+  batch.keys.clear();
   if (!newTitles) {
     for (const Staged& staged : batch.titles) {
-      batch.keyTexts.push_back(std::to_string(staged.title.ID));
+      batch.keys.push_back(staged.title.ID);
     }
   }
-  const std::size_t firstColumn = newTitles ? 0 : 1;
   return statement.prepared() &&
-         statement.start(batch.titles.size(), [&](std::size_t row, std::size_t placeholder) {
-           return placeholder < firstColumn
-                      ? std::string_view(batch.keyTexts[row])
-                      : std::string_view(batch.titles[row].title.*saved[placeholder - firstColumn]);
-         });
+         statement.start(
+             batch.titles.size(),
+             [&](std::size_t row, std::size_t placeholder) {
+               return std::string_view(batch.titles[row].title.*saved[placeholder]);
+             },
+             batch.keys);
 }
 
 // The keys the server gave the batch's new titles. Rows stored this way may get their keys in
@@ -285,17 +286,41 @@ bool TitleBatch::findNewKeys(Batch& batch, std::int64_t first) {
                                      }
                                      MediaItem& title = batch.titles[position->second].title;
                                      if (title.ID == 0) {
-                                       title.ID = toInt32(toNumber(*row[0]));
+                                       title.ID = toInt64(*row[0]);
                                        ++found;
                                      }
                                    });
   if (!read || found != batch.titles.size()) {
     return false;
   }
+  // Each row holds its UUID exactly as it was sent.
   for (const Staged& staged : batch.titles) {
     keys().remember(staged.title.uuid, staged.title.ID);
   }
   return true;
+}
+
+void TitleBatch::learnNewKeys(std::span<const Staged> stored) {
+  TitleKeys& index = keys();
+  if (!index.answers() || stored.empty()) {
+    return;
+  }
+  std::string query =
+      "SELECT ID, UUID FROM `" + MySqlConnection::escapeName(table_) + "` WHERE ID IN (";
+  for (const Staged& staged : stored) {
+    query += std::to_string(staged.title.ID);
+    query += ',';
+  }
+  query.back() = ')';
+  const bool read =
+      db_.ForEachRow(query, [&index](const std::vector<std::optional<std::string_view>>& row) {
+        if (row[0] && row[1]) {
+          index.remember(*row[1], toInt64(*row[0]));
+        }
+      });
+  if (!read) {
+    index.giveUp();  // better no answers than wrong ones
+  }
 }
 
 void TitleBatch::waitForTheAnswer(Batch& batch) {
@@ -315,18 +340,20 @@ void TitleBatch::waitForTheAnswer(Batch& batch) {
     return;
   }
   db_.FinishStatement();
-  const std::int32_t first = newTitles ? db_.LastInsertKey() : 0;
-  if (saveFailed(db_) || (newTitles && (first < 1 || db_.affectedRows() != batch.titles.size()))) {
+  // Warnings of an UPDATE before the last one are no longer there to be told: the titles are
+  // saved again one by one, each telling its own.
+  const std::int64_t first = newTitles ? db_.LastInsertKey() : 0;
+  if (saveFailed(db_) || db_.warningsUnread() ||
+      (newTitles && (first < 1 || db_.affectedRows() != batch.titles.size()))) {
     takeBack(batch);
     return;
   }
   batch.sending = Sending::Stored;
   if (newTitles) {
     for (std::size_t i = 0; i < batch.titles.size(); ++i) {
-      Staged& staged = batch.titles[i];
-      staged.title.ID = first + static_cast<std::int32_t>(i);
-      keys().remember(staged.title.uuid, staged.title.ID);
+      batch.titles[i].title.ID = first + static_cast<std::int64_t>(i);
     }
+    learnNewKeys(batch.titles);
   }
 }
 
@@ -338,9 +365,7 @@ std::string TitleBatch::rowsStatement(const Batch& batch, std::size_t first, std
     bytes += batch.titles[i].bytes + 16;
   }
   statement.reserve(bytes);
-  const auto appendValue = [this](std::string& text, std::string_view value) {
-    db_.appendEscaped(text, value);
-  };
+  const titles::AppendValue appendValue = appendEscaped();
   for (std::size_t i = first; i < end; ++i) {
     if (i > first) {
       statement += ',';
@@ -350,6 +375,26 @@ std::string TitleBatch::rowsStatement(const Batch& batch, std::size_t first, std
                             appendValue);
   }
   return statement;
+}
+
+std::string TitleBatch::updatesStatement(const Batch& batch, std::size_t first,
+                                         std::size_t end) const {
+  std::string statements;
+  std::size_t bytes = 0;
+  for (std::size_t i = first; i < end; ++i) {
+    bytes += batch.titles[i].bytes;
+  }
+  statements.reserve(bytes);
+  const titles::AppendValue appendValue = appendEscaped();
+  for (std::size_t i = first; i < end; ++i) {
+    statements += titles::updateStatement(table_, batch.titles[i].title, appendValue);
+    statements += ';';
+  }
+  return statements;
+}
+
+titles::AppendValue TitleBatch::appendEscaped() const {
+  return [this](std::string& text, std::string_view value) { db_.appendEscaped(text, value); };
 }
 
 void TitleBatch::takeBack(Batch& batch) {
@@ -371,7 +416,7 @@ bool TitleBatch::report(std::size_t i) {
   if (ready_->sending != Sending::Stored) {
     saved = staged.title.Save();
     if (saved && staged.isNew) {
-      keys().remember(staged.title.uuid, staged.title.ID);
+      learnNewKeys({&staged, 1});
     }
   }
   if (!saved) {
@@ -395,20 +440,22 @@ void TitleBatch::keepFirst(std::size_t count) {
     return;
   }
   // The titles after the last one reported go back, and so does the batch sent after them;
-  // the ones reported go again, with the keys they were given.
+  // the ones reported go again: new ones with the keys they were given, the others as the
+  // UPDATEs of their rows.
   rollBackTo(*ready_);
-  if (!db_.error() && count > 0) {
-    db_.Execute(rowsStatement(*ready_, 0, count, true) + titles::updateOnDuplicateKey());
+  const bool newTitles = ready_->titles.front().isNew;
+  if (newTitles && !db_.error() && count > 0) {
+    db_.Execute(rowsStatement(*ready_, 0, count, true));
+  }
+  for (std::size_t i = 0; !newTitles && !db_.error() && i < count; ++i) {
+    db_.Execute(titles::updateStatement(table_, ready_->titles[i].title, appendEscaped()));
   }
   if (db_.error()) {
     throw PhaseNotStoredError("The " + mediaType_ +
                               " titles were not stored: " + db_.errorMessage());
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    const Staged& staged = ready_->titles[i];
-    if (staged.isNew) {
-      keys().remember(staged.title.uuid, staged.title.ID);
-    }
+  if (newTitles) {
+    learnNewKeys(std::span<const Staged>(ready_->titles).first(count));
   }
   underway_.reset();
 }

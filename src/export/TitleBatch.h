@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "records/ArrayStatement.h"
 #include "records/MediaItem.h"
 #include "records/MySqlConnection.h"
+#include "records/TitleColumns.h"
 #include "records/TitleKeys.h"
 
 namespace vt {
@@ -21,8 +23,9 @@ struct BatchSupport;
 
 // The titles of Export to DB's titles phase, sent to MySQL in batches: new titles as one
 // multi-row INSERT (each key follows from the first where the server hands out consecutive keys,
-// otherwise one INSERT each), titles that have a row as one INSERT of their keys that updates
-// those rows as Save's UPDATE would. While the server stores one batch, the titles of the batch
+// otherwise one INSERT each), titles that have a row as Save's UPDATE of each row, all of them in
+// one request, so the table's triggers fire as for the titles' own saves (on MariaDB both go as
+// arrays of one prepared statement). While the server stores one batch, the titles of the batch
 // before are reported and the next batch is read. A batch that the server refuses is taken back
 // (to the savepoint set before it) and each of its titles saved on its own when it is reported,
 // so the failing title is found and asked about and the titles after a No are never written.
@@ -72,9 +75,9 @@ class TitleBatch final : public RowBatch {
     std::vector<Staged> titles;
     // Underway, it goes as arrays exactly when arrays_ is set: through arrayStatement of its kind.
     Sending sending = Sending::EachOnItsOwn;
-    std::vector<std::string> keyTexts;  // the keys of known titles, as the arrays send them
-    const char* savepoint = nullptr;    // set on the server just before the batch went
-    Learnt learntBefore;                // when it went
+    std::vector<std::int64_t> keys;   // the keys of known titles, as the arrays send them
+    const char* savepoint = nullptr;  // set on the server just before the batch went
+    Learnt learntBefore;              // when it went
   };
 
   TitleKeys& keys();
@@ -90,9 +93,16 @@ class TitleBatch final : public RowBatch {
   bool startArrays(Batch& batch);
   ArrayStatement& arrayStatement(bool newTitles);
   bool findNewKeys(Batch& batch, std::int64_t first);
+  // The index of keys learns the keys of new titles just stored, under their UUIDs as the server
+  // stored them, which may not be as they were sent (a server that is not strict cuts a UUID too
+  // long for its column).
+  void learnNewKeys(std::span<const Staged> stored);
   // An INSERT of titles first to end of the batch, their keys named or left to the server.
   std::string rowsStatement(const Batch& batch, std::size_t first, std::size_t end,
                             bool withKeys) const;
+  // The UPDATEs of titles first to end of the batch, each ended by ';'.
+  std::string updatesStatement(const Batch& batch, std::size_t first, std::size_t end) const;
+  titles::AppendValue appendEscaped() const;
   void takeBack(Batch& batch);
 
   ExportSurface& surface_;

@@ -87,6 +87,33 @@ std::int32_t toInt32(double value) {
   return static_cast<std::int32_t>(std::clamp(std::trunc(value), low, high));
 }
 
+std::int64_t toInt64(std::string_view text) {
+  std::string_view number = text;
+  while (!number.empty() && (number.front() == ' ' || number.front() == '\t')) {
+    number.remove_prefix(1);
+  }
+  std::int64_t whole = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), whole);
+  const bool moreOfTheNumber =
+      end != number.data() + number.size() && (*end == '.' || *end == 'e' || *end == 'E');
+  if (error == std::errc() && !moreOfTheNumber) {
+    return whole;
+  }
+  // A fraction, an exponent, a sign that from_chars does not take, or too many digits.
+  const double value = toNumber(text);
+  if (std::isnan(value)) {
+    return 0;
+  }
+  const double limit = std::ldexp(1.0, 63);
+  if (value >= limit) {
+    return std::numeric_limits<std::int64_t>::max();
+  }
+  if (value < -limit) {
+    return std::numeric_limits<std::int64_t>::min();
+  }
+  return static_cast<std::int64_t>(std::trunc(value));
+}
+
 std::string numberText(double value) {
   if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
     return std::to_string(static_cast<long long>(value));

@@ -14,6 +14,11 @@ double toNumber(std::string_view text);
 // held at its ends, and NaN gives 0.
 std::int32_t toInt32(double value);
 
+// A whole number as the text holds it, every digit kept (a key of a 64-bit column): the leading
+// number of the text as toNumber reads it, exact where it is a whole number within 64 bits. A
+// fraction is cut off; beyond the range the value is held at its ends.
+std::int64_t toInt64(std::string_view text);
+
 // Shortest decimal text that reads back as the same double; whole numbers carry no fraction.
 std::string numberText(double value);
 

@@ -20,8 +20,9 @@ constexpr std::chrono::milliseconds kTurn{50};
 
 }  // namespace
 
-ArrayStatement::ArrayStatement(MySqlConnection& connection, const std::string& statement)
-    : connection_(connection) {
+ArrayStatement::ArrayStatement(MySqlConnection& connection, const std::string& statement,
+                               std::optional<std::size_t> numbersPlaceholder)
+    : connection_(connection), numbersPlaceholder_(numbersPlaceholder) {
   MYSQL* handle = connection.handle_;
   if (handle == nullptr) {
     errorMessage_ = "Not connected to the MySQL server";
@@ -50,7 +51,8 @@ ArrayStatement::~ArrayStatement() {
   }
 }
 
-bool ArrayStatement::start(std::size_t rows, const Values& values) {
+bool ArrayStatement::start(std::size_t rows, const Values& values,
+                           std::span<const std::int64_t> numbers) {
   if (statement_ == nullptr || underway()) {
     return false;
   }
@@ -59,6 +61,17 @@ bool ArrayStatement::start(std::size_t rows, const Values& values) {
   lengths_.assign(placeholders_, std::vector<unsigned long>(rows));
   binds_.assign(placeholders_, MYSQL_BIND{});
   for (std::size_t column = 0; column < placeholders_; ++column) {
+    if (column == numbersPlaceholder_) {
+      if (numbers.size() < rows) {
+        errorMessage_ = "A number is missing for a row";
+        return false;
+      }
+      numbers_.assign(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(rows));
+      MYSQL_BIND& bind = binds_[column];
+      bind.buffer_type = MYSQL_TYPE_LONGLONG;
+      bind.buffer = numbers_.data();
+      continue;
+    }
     for (std::size_t row = 0; row < rows; ++row) {
       const std::string_view value = values(row, column);
       data_[column][row] = value.data();

@@ -74,21 +74,14 @@ bool MediaItem::Save() {
   a_errormessage.clear();
   GetHumanDate();
   vt::MySqlConnection& db = modMain::mysql();
+  const titles::AppendValue appendValue = [&db](std::string& statement, std::string_view value) {
+    db.appendEscaped(statement, value);
+  };
   const auto update = [&] {
-    std::string statement = "update `" + titlesTable() + "` set ";
-    titles::appendEach(statement, &titles::Column::saved, "', ",
-                       [&](std::string& clause, const titles::Column& column) {
-                         clause += column.name;
-                         clause += " = '";
-                         db.appendEscaped(clause, this->*column.property);
-                       });
-    return statement + "' where ID = " + std::to_string(ID);
+    return titles::updateStatement(modMain::mysqlTable, *this, appendValue);
   };
   const auto insert = [&] {
-    return titles::insertStatement(modMain::mysqlTable, *this,
-                                   [&db](std::string& statement, std::string_view value) {
-                                     db.appendEscaped(statement, value);
-                                   });
+    return titles::insertStatement(modMain::mysqlTable, *this, appendValue);
   };
   return vt::saveRow(db, ID, update, insert, a_errormessage);
 }

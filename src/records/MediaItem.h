@@ -38,7 +38,7 @@ class MediaItem {
   std::string Publisher;
   std::string Author;
   std::string Rating;
-  std::int32_t ID = 0;
+  std::int64_t ID = 0;  // a key as the server holds it, 64-bit keys included
   std::string Comments;
   std::string TheatricalReleaseDate;  // read by Load, never written
   std::string Stars;                  // read by Load, never written

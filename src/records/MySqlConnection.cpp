@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "platform/Text.h"
@@ -112,6 +113,7 @@ bool MySqlConnection::Connect() {
 void MySqlConnection::Close() {
   batchSupport_.reset();
   underway_ = false;
+  severalStatements_ = false;
   if (handle_ != nullptr) {
     mysql_close(handle_);
     handle_ = nullptr;
@@ -163,6 +165,8 @@ void MySqlConnection::collectWarnings(unsigned serverCount) {
     return;
   }
   // The server lists at most max_error_count of them; those it leaves out count as warnings.
+  // Its own count of them tells how many there are: the count that comes with the answer of a
+  // statement run for many rows at once (an UPDATE's arrays) may say more than there were.
   std::uint64_t listed = 0;
   while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
     ++listed;
@@ -176,8 +180,22 @@ void MySqlConnection::collectWarnings(unsigned serverCount) {
     }
   }
   if (serverCount > listed) {
-    warnings_.count += serverCount - listed;
+    const std::uint64_t all = countedWarnings().value_or(serverCount);
+    warnings_.count += all > listed ? all - listed : 0;
   }
+}
+
+std::optional<std::uint64_t> MySqlConnection::countedWarnings() {
+  static constexpr std::string_view kCount = "SELECT @@warning_count";
+  if (mysql_real_query(handle_, kCount.data(), kCount.size()) != 0) {
+    return std::nullopt;
+  }
+  std::unique_ptr<MYSQL_RES, ResultDeleter> result(mysql_store_result(handle_));
+  MYSQL_ROW row = result ? mysql_fetch_row(result.get()) : nullptr;
+  if (row == nullptr || row[0] == nullptr) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(toInt64(row[0]));
 }
 
 void MySqlConnection::recordFailure(int code, std::string message) {
@@ -216,12 +234,32 @@ bool MySqlConnection::StartStatement(const std::string& statement) {
   return true;
 }
 
+bool MySqlConnection::StartStatements(const std::string& statements) {
+  if (handle_ != nullptr && !severalStatements_) {
+    if (mysql_set_server_option(handle_, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0) {
+      recordOutcome();
+      return false;
+    }
+    severalStatements_ = true;
+  }
+  return StartStatement(statements);
+}
+
 void MySqlConnection::FinishStatement() {
   if (!underway_ || handle_ == nullptr) {
     return;
   }
   underway_ = false;
-  mysql_read_query_result(handle_);
+  warningsUnread_ = false;
+  int status = mysql_read_query_result(handle_);
+  // The answers of all statements but the last one; the failing one ends them.
+  while (status == 0 && mysql_more_results(handle_)) {
+    warningsUnread_ = warningsUnread_ || mysql_warning_count(handle_) > 0;
+    if (mysql_field_count(handle_) > 0) {
+      mysql_free_result(mysql_store_result(handle_));
+    }
+    status = mysql_next_result(handle_);
+  }
   recordAnswer();
 }
 
@@ -306,11 +344,12 @@ bool MySqlConnection::Commit() {
   return true;
 }
 
-std::int32_t MySqlConnection::LastInsertKey() const {
-  if (handle_ == nullptr) {
+std::int64_t MySqlConnection::LastInsertKey() const {
+  if (handle_ == nullptr ||
+      lastInsertKey_ > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
     return 0;
   }
-  return toInt32(static_cast<double>(lastInsertKey_));
+  return static_cast<std::int64_t>(lastInsertKey_);
 }
 
 std::uint64_t MySqlConnection::affectedRows() const {

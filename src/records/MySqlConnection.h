@@ -62,7 +62,15 @@ class MySqlConnection {
   // other work while the server runs it; FinishStatement() reads the answer and sets the error
   // state as Execute does. Nothing else may be sent in between. False when it could not be sent.
   bool StartStatement(const std::string& statement);
+  // The same for several statements, each ended by ';', sent as one request: the server runs
+  // them one after another, each as if it had come alone, and stops at the first that fails.
+  // FinishStatement() reads every answer; the error state is the failing statement's, or else
+  // the last one's.
+  bool StartStatements(const std::string& statements);
   void FinishStatement();
+  // After statements sent together: whether one before the last drew warnings, which the server
+  // lists no more once the next one has run, so warnings() cannot hold them.
+  bool warningsUnread() const { return warningsUnread_; }
 
   // One row per column of the table, in the table's order, in a field named "ColumnName";
   // nothing when the table cannot be described.
@@ -76,9 +84,10 @@ class MySqlConnection {
   // when the work is certainly not stored (the session was gone before, or the server refused).
   bool commitAnswerLost() const { return commitAnswerLost_; }
 
-  // The AUTO_INCREMENT key of the last row inserted on this connection; after a multi-row INSERT,
-  // the first row's.
-  std::int32_t LastInsertKey() const;
+  // The AUTO_INCREMENT key of the last row inserted on this connection, as the server gave it;
+  // after a multi-row INSERT, the first row's. 0 for a key beyond the signed 64-bit range (only
+  // an unsigned column holds one), which no record can name.
+  std::int64_t LastInsertKey() const;
   // How many rows the last statement changed.
   std::uint64_t affectedRows() const;
 
@@ -129,9 +138,13 @@ class MySqlConnection {
   // Adds the warnings of the statement just answered, given their number as the server counted
   // them (notes included), to warnings().
   void collectWarnings(unsigned serverCount);
+  // How many warnings and notes the last statement drew, as the server counts them afterwards.
+  std::optional<std::uint64_t> countedWarnings();
 
   MYSQL* handle_ = nullptr;
   bool underway_ = false;
+  bool severalStatements_ = false;  // the server takes several statements in one request
+  bool warningsUnread_ = false;
   bool commitAnswerLost_ = false;
   // Of the last statement, read with its answer (collecting warnings asks the server again).
   std::uint64_t lastInsertKey_ = 0;

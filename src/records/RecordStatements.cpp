@@ -5,7 +5,7 @@
 
 namespace vt {
 
-bool findRowKey(MySqlConnection& connection, const std::string& query, std::int32_t& id) {
+bool findRowKey(MySqlConnection& connection, const std::string& query, std::int64_t& id) {
   auto result = connection.Select(query);
   if (!result) {
     id = 0;
@@ -15,7 +15,7 @@ bool findRowKey(MySqlConnection& connection, const std::string& query, std::int3
     return false;
   }
   result->moveFirst();
-  id = toInt32(toNumber(result->text("ID")));
+  id = toInt64(result->text("ID"));
   return true;
 }
 
@@ -33,7 +33,7 @@ bool runSaveStatement(MySqlConnection& connection, const std::string& statement,
   return false;
 }
 
-bool saveRow(MySqlConnection& connection, std::int32_t& id,
+bool saveRow(MySqlConnection& connection, std::int64_t& id,
              const std::function<std::string()>& update, const std::function<std::string()>& insert,
              std::string& errorMessage) {
   if (id != 0) {
@@ -42,7 +42,7 @@ bool saveRow(MySqlConnection& connection, std::int32_t& id,
   if (!runSaveStatement(connection, insert(), errorMessage)) {
     return false;
   }
-  const std::int32_t key = modMain::dbGetLastID("ID", modMain::mysqlTable);
+  const std::int64_t key = modMain::dbGetLastID("ID", modMain::mysqlTable);
   if (key < 1) {
     return false;
   }

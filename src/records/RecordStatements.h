@@ -11,9 +11,10 @@
 // their rows, with the one failure test they share.
 namespace vt {
 
-// Finds a record's row by a query for its key: the first row's "ID" becomes the key and true is
-// returned. A query without rows leaves the key as it was; a failed query sets it to 0.
-bool findRowKey(MySqlConnection& connection, const std::string& query, std::int32_t& id);
+// Finds a record's row by a query for its key: the first row's "ID" becomes the key, every digit
+// of it, and true is returned. A query without rows leaves the key as it was; a failed query sets
+// it to 0.
+bool findRowKey(MySqlConnection& connection, const std::string& query, std::int64_t& id);
 
 // The failure test of a record's save, after a statement: the connection's error message, with
 // blanks at both ends removed, is not empty. A message of blanks only counts as success: the
@@ -28,7 +29,7 @@ bool runSaveStatement(MySqlConnection& connection, const std::string& statement,
 // Writes a record's own row: the UPDATE when the record has a key, else the INSERT, after which
 // the key is the one the server gave the new row. False when the statement fails (as for
 // runSaveStatement) or the server reports a new key below 1 (errorMessage then stays as it was).
-bool saveRow(MySqlConnection& connection, std::int32_t& id,
+bool saveRow(MySqlConnection& connection, std::int64_t& id,
              const std::function<std::string()>& update, const std::function<std::string()>& insert,
              std::string& errorMessage);
 

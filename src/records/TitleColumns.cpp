@@ -150,18 +150,24 @@ std::string insertStatement(std::string_view table, const MediaItem& title,
   return statement;
 }
 
-const std::string& updateOnDuplicateKey() {
-  static const std::string clause = [] {
-    std::string text = " on duplicate key update ";
-    appendEach(text, &Column::saved, ",", [](std::string& piece, const Column& column) {
-      piece += column.name;
-      piece += "=VALUES(";
-      piece += column.name;
-      piece += ')';
-    });
-    return text;
-  }();
-  return clause;
+std::string updateStatement(std::string_view table, const MediaItem& title,
+                            const AppendValue& appendValue) {
+  std::string statement = "update `" + MySqlConnection::escapeName(table) + "` set ";
+  appendEach(statement, &Column::saved, "', ", [&](std::string& clause, const Column& column) {
+    clause += column.name;
+    clause += " = '";
+    appendValue(clause, title.*column.property);
+  });
+  return statement + "' where " + std::string(kKeyColumn) + " = " + std::to_string(title.ID);
+}
+
+std::string updatePlaceholders(std::string_view table) {
+  std::string statement = "update `" + MySqlConnection::escapeName(table) + "` set ";
+  appendEach(statement, &Column::saved, ", ", [](std::string& clause, const Column& column) {
+    clause += column.name;
+    clause += " = ?";
+  });
+  return statement + " where " + std::string(kKeyColumn) + " = ?";
 }
 
 void copyStoreRow(MediaItem& title, const QueryResult& row, std::string_view mediaType,

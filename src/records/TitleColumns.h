@@ -83,10 +83,14 @@ std::string insertHead(std::string_view table);
 // server choose one).
 void appendInsertRow(std::string& statement, std::string_view keyText, const MediaItem& title,
                      const AppendValue& appendValue);
-// " on duplicate key update <column>=VALUES(<column>),...": after an INSERT of rows that name
-// their keys, every row whose key is taken gets the saved columns set and keeps the others, as
-// Save's UPDATE leaves it.
-const std::string& updateOnDuplicateKey();
+
+// "update `<table>` set <column> = '<value>', ..., <column> = '<value>' where ID = <key>": Save's
+// UPDATE of the title's row, every saved column's property as it stands, in the table's order.
+std::string updateStatement(std::string_view table, const MediaItem& title,
+                            const AppendValue& appendValue);
+// The same UPDATE with a placeholder ("?") for each value and, last, for the key: a statement to
+// prepare once and run for many titles.
+std::string updatePlaceholders(std::string_view table);
 
 // Whether the copy of a store row joins the lines of the columns that allow it with commas.
 enum class LineFeeds {

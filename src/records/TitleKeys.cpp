@@ -109,7 +109,7 @@ TitleKeys TitleKeys::read(MySqlConnection& db, const std::string& table) {
                         plain = false;
                         return;
                       }
-                      keys.add(*row[1], toInt32(toNumber(row[0].value_or("0"))), Journal::Off);
+                      keys.add(*row[1], toInt64(row[0].value_or("0")), Journal::Off);
                     });
   keys.complete_ = read && plain;
   if (!keys.complete_) {
@@ -130,7 +130,7 @@ void TitleKeys::giveUp() {
   journal_.clear();
 }
 
-void TitleKeys::add(std::string_view uuid, std::int32_t id, Journal journal) {
+void TitleKeys::add(std::string_view uuid, std::int64_t id, Journal journal) {
   const std::string_view stored = withoutTrailingBlanks(uuid);
   if (auto parsed = parseUuid(stored)) {
     const Letters letters = lettersOf(*parsed);
@@ -209,7 +209,7 @@ TitleKeys::Lookup TitleKeys::find(std::string_view uuid) const {
   return {Answer::Known, text.id};
 }
 
-void TitleKeys::remember(std::string_view uuid, std::int32_t id) {
+void TitleKeys::remember(std::string_view uuid, std::int64_t id) {
   if (!complete_) {
     return;
   }

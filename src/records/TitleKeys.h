@@ -15,16 +15,16 @@ class MySqlConnection;
 // The keys of one titles table by UUID, read with one query. The table has no index on its UUID
 // column, so asking the server for each title of a large library scans the whole table once per
 // title; a run asks this index instead. It answers only where its answer is the server's own
-// (uuidLookup::indexAnswersAsTheServer: an InnoDB table met in key order, a UUID collation known
-// to compare as the index does), and there only for UUIDs of plain printable ASCII, found exactly
-// or not at all. Everything else (letters that differ only in case, other characters, a table
-// it could not read) is left to the server.
+// (uuidLookup::indexAnswersAsTheServer: an InnoDB table without triggers met in ascending key
+// order, a UUID collation known to compare as the index does), and there only for UUIDs of plain
+// printable ASCII, found exactly or not at all. Everything else (letters that differ only in case,
+// other characters, a table it could not read) is left to the server.
 class TitleKeys {
  public:
   enum class Answer { Absent, Known, AskServer };
   struct Lookup {
     Answer answer;
-    std::int32_t id;
+    std::int64_t id;
   };
 
   // Every (ID, UUID) of the table in the connection's database; an index that always answers
@@ -34,9 +34,13 @@ class TitleKeys {
   bool readFrom(std::string_view database, std::string_view table) const;
 
   Lookup find(std::string_view uuid) const;
-  // A row inserted after the index was read. A UUID of other characters than plain ASCII
-  // leaves every later answer to the server.
-  void remember(std::string_view uuid, std::int32_t id);
+  // A row inserted after the index was read, under its UUID as the server stored it. A UUID of
+  // other characters than plain ASCII leaves every later answer to the server.
+  void remember(std::string_view uuid, std::int64_t id);
+  // Whether the index gives any answer but AskServer (what it remembers counts only then).
+  bool answers() const { return complete_; }
+  // From now on every answer is the server's.
+  void giveUp();
 
   // A point in what the index has remembered. Rows rolled back on the server are forgotten
   // again: forgetSince(mark) undoes every remember() after the mark. What lies before
@@ -66,7 +70,7 @@ class TitleKeys {
   enum class Letters : std::uint8_t { None, Capitals, Small, Mixed };
 
   struct Entry {
-    std::int32_t id = 0;  // the first row's key, as the server would return it
+    std::int64_t id = 0;  // the first row's key, as the server would return it
     Letters letters = Letters::None;
     bool caseVariants = false;  // stored in more than one letter case
   };
@@ -91,10 +95,8 @@ class TitleKeys {
   };
 
   enum class Journal { Off, On };
-  void add(std::string_view uuid, std::int32_t id, Journal journal);
+  void add(std::string_view uuid, std::int64_t id, Journal journal);
   void undo(const Undo& undo);
-  // From now on every answer is the server's.
-  void giveUp();
   static Letters lettersOf(const ParsedUuid& uuid);
 
   std::string database_;

@@ -37,10 +37,12 @@ bool isOneOf(std::string_view text, const std::string_view (&names)[N]) {
 struct TableFacts {
   int tableRows = 0;
   bool tableFits = false;  // InnoDB, not partitioned, the UUID text in a known collation
+  bool triggers = false;
   std::map<std::string, std::vector<std::string>> indexColumns;
+  bool primaryAscending = true;  // every column of the primary key read in ascending order
 
   bool indexAnswersAsTheServer() const {
-    if (tableRows != 1 || !tableFits) {
+    if (tableRows != 1 || !tableFits || triggers || !primaryAscending) {
       return false;
     }
     const auto primary = indexColumns.find("PRIMARY");
@@ -69,14 +71,18 @@ bool indexAnswersAsTheServer(MySqlConnection& db, const std::string& table) {
   const auto isTheTable = [&name](const std::string& alias) {
     return alias + "TABLE_SCHEMA = DATABASE() AND " + alias + "TABLE_NAME = '" + name + "'";
   };
-  // One row for the table and its UUID column, one for each column of each of its indexes.
+  // One row for the table and its UUID column, one for each column of each of its indexes (with
+  // the order its values are read in: A for ascending), and one for each trigger.
   std::string query =
       "SELECT 'table', t.ENGINE, t.CREATE_OPTIONS, c.DATA_TYPE, c.COLLATION_NAME"
       " FROM information_schema.TABLES t JOIN information_schema.COLUMNS c"
       " ON c.TABLE_SCHEMA = t.TABLE_SCHEMA AND c.TABLE_NAME = t.TABLE_NAME WHERE ";
   query += isTheTable("t.") + " AND " + isTheTable("c.") + " AND c.COLUMN_NAME = 'UUID'";
-  query += " UNION ALL SELECT 'index', INDEX_NAME, COLUMN_NAME, NULL, NULL";
+  query += " UNION ALL SELECT 'index', INDEX_NAME, COLUMN_NAME, COLLATION, NULL";
   query += " FROM information_schema.STATISTICS WHERE " + isTheTable("");
+  query += " UNION ALL SELECT 'trigger', TRIGGER_NAME, NULL, NULL, NULL";
+  query += " FROM information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = DATABASE() AND";
+  query += " EVENT_OBJECT_TABLE = '" + name + "'";
   TableFacts facts;
   const bool asked =
       db.ForEachRow(query, [&facts](const std::vector<std::optional<std::string_view>>& row) {
@@ -86,7 +92,14 @@ bool indexAnswersAsTheServer(MySqlConnection& db, const std::string& table) {
         if (*row[0] == "index") {
           if (row[1] && row[2]) {
             facts.indexColumns[std::string(*row[1])].emplace_back(*row[2]);
+            if (*row[1] == "PRIMARY" && row[3].value_or("A") != "A") {
+              facts.primaryAscending = false;
+            }
           }
+          return;
+        }
+        if (*row[0] == "trigger") {
+          facts.triggers = true;
           return;
         }
         ++facts.tableRows;

@@ -15,10 +15,12 @@ namespace uuidLookup {
 
 // Whether the index answers for the table exactly as the lookup does, asked of the server's
 // information_schema in one query. It does for an InnoDB table, not partitioned, whose primary
-// key is ID alone, so the server meets the rows in the order of their keys, and in which no index
-// holds the UUID together with another column (a scan of such an index meets them in another
-// order); and whose UUID column is text in a collation that compares as the index does. False
-// when anything of this is not so or cannot be told.
+// key is ID alone, read in ascending order, so the server meets the rows in the order of their
+// keys, and in which no index holds the UUID together with another column (a scan of such an
+// index meets them in another order); whose UUID column is text in a collation that compares as
+// the index does; and which has no trigger (a trigger may store a row otherwise than it was
+// sent, or change rows the index knows). False when anything of this is not so or cannot be
+// told.
 bool indexAnswersAsTheServer(MySqlConnection& db, const std::string& table);
 
 // Whether the collation compares texts of plain printable ASCII as the index does: trailing

@@ -18,7 +18,7 @@ class borrower {
   std::string LastName;
   std::string FirstName;
   std::vector<loan> loans;  // in the order added
-  std::int32_t ID = 0;      // key of the row in `borrowers`; 0 while there is none
+  std::int64_t ID = 0;      // key of the row in `borrowers`; 0 while there is none
   std::string a_errormessage;
 
   // Looks the identifier up in modMain::ABBook. Exactly one match gives its identifier and

@@ -12,7 +12,7 @@ bool connectToDLDB() {
   return deliciousSQLLiteDB->Connect();
 }
 
-std::int32_t dbGetLastID(const std::string& /*column*/, const std::string& /*table*/) {
+std::int64_t dbGetLastID(const std::string& /*column*/, const std::string& /*table*/) {
   return mysql().LastInsertKey();
 }
 

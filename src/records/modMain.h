@@ -64,7 +64,7 @@ bool connectToDLDB();
 
 // The key that the server gave the last row inserted on deliciouslibraryDB. The arguments are
 // not used. No connection is an AbsentObjectError.
-std::int32_t dbGetLastID(const std::string& column, const std::string& table);
+std::int64_t dbGetLastID(const std::string& column, const std::string& table);
 
 // The MySQL connection, or an AbsentObjectError when there is none.
 vt::MySqlConnection& mysql();

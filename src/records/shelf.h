@@ -9,7 +9,7 @@
 // connection each operation raises vt::AbsentObjectError.
 class shelf {
  public:
-  std::int32_t ID = 0;  // key of the row in `shelves`; 0 while there is none
+  std::int64_t ID = 0;  // key of the row in `shelves`; 0 while there is none
   std::string ShelfName;
   std::vector<std::string> titles;  // UUIDs of the titles on the shelf, in the order added
   std::string uuid;                 // the shelf's UUID in the store

@@ -372,5 +372,42 @@ TEST_F(ExportToDBTest, AServerThatTakesEmptyTextForNullStillGetsEmptyText) {
                     "2000-12-31 19:00:00|Book"});
 }
 
+// Keys beyond 32 bits, in tables whose keys were widened to BIGINT: a second run finds every
+// title, shelf and borrower under the key it has and updates it there, writes each shelf's
+// entries under its shelf's key, and names each cover after its title's key.
+TEST_F(ExportToDBTest, KeysBeyond32BitsAreKeptInEveryTable) {
+  VT_REQUIRE_MYSQL();
+  exportIntoANewDatabase();
+  ASSERT_EQ(titles().size(), 9u) << "the first export stored every title";
+  db.exec("ALTER TABLE titles MODIFY ID BIGINT NOT NULL AUTO_INCREMENT");
+  db.exec("UPDATE titles SET ID = ID + 3000000000");
+  db.exec("ALTER TABLE shelves MODIFY id BIGINT NOT NULL AUTO_INCREMENT");
+  db.exec("ALTER TABLE shelftitles MODIFY shelfid BIGINT");
+  db.exec("UPDATE shelves SET id = id + 4000000000");
+  db.exec("ALTER TABLE borrowers MODIFY id BIGINT NOT NULL AUTO_INCREMENT");
+  db.exec("UPDATE borrowers SET id = id + 5000000000");
+  db.exec("UPDATE titles SET Title = 'changed' WHERE UUID = 'UUID-ALIEN'");
+  db.exec("UPDATE shelves SET shelfname = 'changed'");
+  const Strings titlesBefore = db.rows("SELECT ID, UUID FROM titles ORDER BY ID");
+  statuses.clear();
+  dialogs->shown.clear();
+  std::filesystem::remove_all(dir / "images");
+  std::filesystem::create_directories(dir / "images");
+
+  window->DoExport();
+
+  EXPECT_TRUE(dialogs->shown.empty()) << testing::PrintToString(dialogs->shown);
+  EXPECT_EQ(db.rows("SELECT ID, UUID FROM titles ORDER BY ID"), titlesBefore);
+  EXPECT_EQ(db.scalar("SELECT Title FROM titles WHERE UUID = 'UUID-ALIEN'"),
+            "Alien: Director's Cut");
+  EXPECT_EQ(readFile(dir / "images/Movie/3000000001.jpg"), kAlienCover);
+  EXPECT_EQ(db.rows("SELECT id, shelfname, uuid FROM shelves ORDER BY id"),
+            (Strings{"4000000001|Empty shelf|SHELF-EMPTY", "4000000002|Favourites|SHELF-FAV"}));
+  EXPECT_EQ(db.rows("SELECT shelfuuid, shelfid, titleuuid FROM shelftitles"),
+            (Strings{"SHELF-FAV|4000000002|UUID-DUNE", "SHELF-FAV|4000000002|UUID-ALIEN"}));
+  EXPECT_EQ(db.rows("SELECT id, abuniqueid FROM borrowers ORDER BY id"),
+            (Strings{"5000000001|uid-ada", "5000000002|uid-nobody", "5000000003|uid-twice"}));
+}
+
 }  // namespace
 }  // namespace vt::test

@@ -122,8 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Runs, LostCoversTest, testing::Values(Run::ToDB, Run::S
 // mode). Every value here fits but the ones a test makes too long.
 const std::vector<std::string> kLenientServer = {"--sql-mode="};
 
-// A title whose ASIN reads so is refused by a trigger, as a strict server refuses a value too
-// long: the only way a lenient server refuses a row.
+// A title whose ASIN reads so is refused by a check of the table, as a strict server refuses a
+// value too long: a way a lenient server refuses a row that leaves the table without triggers,
+// which take every title one by one.
 constexpr const char* kRefusedAsin = "REFUSE";
 
 const ExportTarget kLenientTargets[] = {
@@ -140,9 +141,8 @@ class ServerWarningsTest : public TitleBatchFixture,
   void SetUp() override {
     TitleBatchFixture::SetUp();
     ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
-    db->exec(
-        std::string("CREATE TRIGGER refuse BEFORE INSERT ON titles FOR EACH ROW IF NEW.ASIN = '") +
-        kRefusedAsin + "' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'; END IF");
+    db->exec(std::string("ALTER TABLE titles ADD CONSTRAINT refuse CHECK (ASIN <> '") +
+             kRefusedAsin + "')");
   }
 
   // Ten books, the third with a title of 300 characters (the column holds 255).
@@ -162,7 +162,8 @@ TEST_P(ServerWarningsTest, AValueTheServerCutsIsToldOnceAtTheEndOfItsPhase) {
   runExport();
 
   EXPECT_EQ(dialogs->questions,
-            Strings{"There was an error saving the item. refused Do you want to continue?"});
+            Strings{"There was an error saving the item. CONSTRAINT `refuse` failed for "
+                    "`library`.`titles` Do you want to continue?"});
   ASSERT_EQ(dialogs->messages.size(), 1u) << testing::PrintToString(dialogs->messages);
   EXPECT_TRUE(dialogs->messages[0].starts_with(
       "The server gave 1 warning while storing the Book titles; the first: Data truncated for "
@@ -174,6 +175,34 @@ TEST_P(ServerWarningsTest, AValueTheServerCutsIsToldOnceAtTheEndOfItsPhase) {
       << "what is stored stays what the server stores";
   EXPECT_EQ(statuses.back(), "Status: Done. 11 processed.");
   EXPECT_FALSE(window->lastExportSucceeded());
+}
+
+// Every value cut in a batch is told once, wherever it stands in the batch: of new titles, and of
+// titles that have a row, whose UPDATEs go together.
+TEST_P(ServerWarningsTest, ValuesCutAnywhereInABatchAreEachToldOnce) {
+  for (const bool secondExport : {false, true}) {
+    SCOPED_TRACE(secondExport ? "titles that have a row" : "new titles");
+    recreateTables();
+    if (secondExport) {
+      ASSERT_NO_FATAL_FAILURE(exportFirst(books(10, "Press")));
+    }
+    std::vector<Book> store = booksWithALongTitle();
+    store[4].title = "Book 0005 " + std::string(290, 'y');
+    useStore(store);
+
+    runExport();
+
+    EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+    ASSERT_EQ(dialogs->messages.size(), 1u) << testing::PrintToString(dialogs->messages);
+    EXPECT_TRUE(dialogs->messages[0].starts_with(
+        "The server gave 2 warnings while storing the Book titles; the first: Data truncated for "
+        "column 'Title' at row "))
+        << dialogs->messages[0];
+    EXPECT_EQ(
+        db->rows("SELECT CHAR_LENGTH(Title) FROM titles WHERE MediaType = 'Book' ORDER BY ID"),
+        Strings({"9", "9", "255", "9", "255", "9", "9", "9", "9", "9"}));
+    EXPECT_FALSE(window->lastExportSucceeded());
+  }
 }
 
 // Closing the window ends the run after the second title, before the long one: whatever the

@@ -79,10 +79,10 @@ void TitleBatchFixture::recreateTables() {
   std::filesystem::create_directories(images());
 }
 
-void TitleBatchFixture::useStore(const std::vector<Book>& store) {
+void TitleBatchFixture::useStore(const std::vector<Book>& store, const std::vector<Book>& albums) {
   StoreBuilder builder;
-  for (const Book& book : store) {
-    builder.addTitle({.type = "Book",
+  const auto add = [&builder](const char* type, const Book& book) {
+    builder.addTitle({.type = type,
                       .title = book.title,
                       .uuid = book.uuid,
                       .asin = book.asin,
@@ -90,8 +90,16 @@ void TitleBatchFixture::useStore(const std::vector<Book>& store) {
                       .created = book.created,
                       .description = book.description,
                       .cover = book.cover});
+  };
+  for (const Book& book : store) {
+    add("Book", book);
   }
-  builder.addTitle({.type = "Music", .title = "Album", .uuid = "UUID-ALBUM"});
+  for (const Book& album : albums) {
+    add("Music", album);
+  }
+  if (albums.empty()) {
+    builder.addTitle({.type = "Music", .title = "Album", .uuid = "UUID-ALBUM"});
+  }
   useLibrary(builder.write(dir / ("store" + std::to_string(++storeCount) + ".sqlite")));
 }
 

@@ -53,8 +53,9 @@ class TitleBatchFixture : public EngineFixture {
   // The five tables dropped and created afresh, the titles table in the target's engine, and the
   // cover folder emptied.
   void recreateTables();
-  // Writes a store of the books and the album "Album" and makes it the library.
-  void useStore(const std::vector<Book>& store);
+  // Writes a store of the books and the albums (or the one album "Album") and makes it the
+  // library.
+  void useStore(const std::vector<Book>& store, const std::vector<Book>& albums = {});
   // A first export of the books, which must store every one of them without a question; its
   // covers are removed again, so the checks after a second export see only that one's covers.
   void exportFirst(const std::vector<Book>& first);

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "export/TitleBatchFixture.h"
+#include "platform/Text.h"
 #include "records/modMain.h"
 #include "support/ExportDatabase.h"
 #include "support/Joined.h"
@@ -322,14 +323,15 @@ TEST_P(TitleBatchTest, APlainUuidAfterTheSameWithAnAccentUpdatesThatOnesRow) {
 
 // A title finds the row that the server's own lookup by UUID finds, also where the run's index
 // of keys would find another: of two rows of its UUID the one the server meets first, which in
-// a table without transactions is the one that lies first, not the lower key; and in a UUID
-// column that pads no blanks, or holds bytes, no row of its UUID with a trailing blank.
+// a table without transactions is the one that lies first, and in a table keyed in descending
+// order the higher key, not the lower; and in a UUID column that pads no blanks, or holds
+// bytes, no row of its UUID with a trailing blank.
 TEST_P(TitleBatchTest, ATitleUpdatesTheRowTheServersLookupFinds) {
   const std::vector<Book> store = books(10, "Press");
   const std::string& uuid = store[2].uuid;
   struct Case {
     const char* what;
-    const char* uuidColumn;  // the UUID column's type, when not the usual one
+    const char* alteration;  // of the titles table, when it is not the usual one
     std::vector<std::pair<int, std::string>> rowsBefore;  // key and UUID, in the table's order
     const char* foundInInnoDb;                            // the key the server's lookup finds
     const char* foundElsewhere;
@@ -340,23 +342,32 @@ TEST_P(TitleBatchTest, ATitleUpdatesTheRowTheServersLookupFinds) {
        {{19, uuid}, {3, uuid}},
        "3",
        "19"},
+      {"two rows of its UUID in a table keyed in descending order",
+       "DROP PRIMARY KEY, ADD PRIMARY KEY (ID DESC)",
+       {{1, uuid}, {2, uuid}},
+       "2",
+       "1"},
       {"a row of its UUID with a trailing blank, in a column that pads no blanks",
-       "VARCHAR(50) COLLATE utf8mb4_nopad_bin",
+       "MODIFY UUID VARCHAR(50) COLLATE utf8mb4_nopad_bin",
        {{3, uuid + " "}},
        "<none>",
        "<none>"},
       {"the same, without regard to letter case",
-       "VARCHAR(50) COLLATE utf8mb4_general_nopad_ci",
+       "MODIFY UUID VARCHAR(50) COLLATE utf8mb4_general_nopad_ci",
        {{3, uuid + " "}},
        "<none>",
        "<none>"},
-      {"the same, in a column of bytes", "VARBINARY(50)", {{3, uuid + " "}}, "<none>", "<none>"},
+      {"the same, in a column of bytes",
+       "MODIFY UUID VARBINARY(50)",
+       {{3, uuid + " "}},
+       "<none>",
+       "<none>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     recreateTables();
-    if (c.uuidColumn != nullptr) {
-      db->exec(std::string("ALTER TABLE titles MODIFY UUID ") + c.uuidColumn);
+    if (c.alteration != nullptr) {
+      db->exec(std::string("ALTER TABLE titles ") + c.alteration);
     }
     for (const auto& [key, rowUuid] : c.rowsBefore) {
       db->exec("INSERT INTO titles (ID, UUID, Title, MediaType) VALUES (" + std::to_string(key) +
@@ -394,7 +405,204 @@ TEST_P(TitleBatchTest, ATitleUpdatesTheRowTheServersLookupFinds) {
   }
 }
 
+// The table's triggers fire as for each title's own save: an UPDATE trigger for a title that has
+// a row, an INSERT trigger only for a new one, title after title; also for triggers made between
+// two titles phases, after the run has read the table's keys. A trigger of each kind writes a
+// log, and the insert trigger stamps the row it inserts.
+TEST_P(TitleBatchTest, TriggersFireAsForEachTitlesOwnSave) {
+  const auto albumsOf = [](std::vector<Book> made) {
+    for (Book& album : made) {
+      album.title.replace(0, 4, "Album");
+    }
+    return made;
+  };
+  // Twenty titles of each type stored before, ten more new.
+  const std::vector<Book> booksNow = books(30, "Second Press");
+  const std::vector<Book> albumsNow = albumsOf(books(30, "Second Label", 101));
+  struct Case {
+    const char* what;
+    bool madeWhenTheAlbumsBegin;
+  };
+  for (const Case& c : {Case{"triggers made before the run", false},
+                        Case{"triggers made when the album phase begins", true}}) {
+    SCOPED_TRACE(c.what);
+    recreateTables();
+    db->exec("DROP TABLE IF EXISTS trigger_log");
+    db->exec(
+        "CREATE TABLE trigger_log (id INT AUTO_INCREMENT PRIMARY KEY, event VARCHAR(10),"
+        " uuid VARCHAR(50)) ENGINE=InnoDB");
+    useStore(books(20, "First Press"), albumsOf(books(20, "First Label", 101)));
+    runExport();
+    ASSERT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+    const std::map<std::string, std::string> keysBefore = keysByUuid();
+    const auto makeTriggers = [this] {
+      db->exec(
+          "CREATE TRIGGER stamp BEFORE INSERT ON titles FOR EACH ROW BEGIN SET NEW.Comments = "
+          "'set by insert trigger'; INSERT INTO trigger_log (event, uuid) VALUES ('insert', "
+          "NEW.UUID); END");
+      db->exec(
+          "CREATE TRIGGER note BEFORE UPDATE ON titles FOR EACH ROW INSERT INTO trigger_log "
+          "(event, uuid) VALUES ('update', NEW.UUID)");
+    };
+    if (!c.madeWhenTheAlbumsBegin) {
+      makeTriggers();
+    }
+    const auto connection =
+        QObject::connect(window.get(), &Window1::statusShown, [&](const QString& text) {
+          if (c.madeWhenTheAlbumsBegin && text == "Status: Processing Music...") {
+            makeTriggers();
+          }
+        });
+    useStore(booksNow, albumsNow);
+
+    runExport();
+    QObject::disconnect(connection);
+
+    EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+    EXPECT_TRUE(dialogs->messages.empty()) << testing::PrintToString(dialogs->messages);
+    Strings log;
+    Strings comments;
+    for (const std::vector<Book>* phase : {&booksNow, &albumsNow}) {
+      const bool triggered = !c.madeWhenTheAlbumsBegin || phase == &albumsNow;
+      for (std::size_t i = 0; i < phase->size(); ++i) {
+        const Book& title = (*phase)[i];
+        const bool known = i < 20;
+        if (triggered) {
+          log.push_back((known ? "update|" : "insert|") + title.uuid);
+        }
+        comments.push_back(title.uuid + "|" + title.title + "|" +
+                           (triggered && !known ? "set by insert trigger" : ""));
+      }
+    }
+    EXPECT_EQ(db->rows("SELECT event, uuid FROM trigger_log ORDER BY id"), log);
+    EXPECT_EQ(db->rows("SELECT UUID, Title, Comments FROM titles ORDER BY UUID"), comments);
+    const std::map<std::string, std::string> keysAfter = keysByUuid();
+    EXPECT_EQ(keysAfter.size(), 60u);
+    for (const auto& [uuid, key] : keysBefore) {
+      EXPECT_EQ(keysAfter.count(uuid) ? keysAfter.at(uuid) : "<no row>", key) << uuid;
+    }
+  }
+}
+
+// A title finds a row only under its UUID as the server stored it. Where a trigger stores the
+// UUIDs of new rows in capitals, in a column that compares bytes, a later title of the same UUID
+// in small letters finds no row, as its own lookup finds none, and gets one of its own.
+TEST_P(TitleBatchTest, ATitleFindsARowOnlyUnderItsUuidAsTheServerStoredIt) {
+  for (const char* shared : {"m-shared", "b1a7c0de-0000-4000-8000-0000000005a5"}) {
+    SCOPED_TRACE(shared);
+    recreateTables();
+    db->exec("ALTER TABLE titles MODIFY UUID VARCHAR(50) COLLATE utf8mb4_bin");
+    db->exec(
+        "CREATE TRIGGER capitals BEFORE INSERT ON titles FOR EACH ROW SET NEW.UUID = "
+        "UPPER(NEW.UUID)");
+    std::vector<Book> store = books(10, "Press");
+    store[4].uuid = store[7].uuid = shared;
+    useStore(store);
+
+    runExport();
+
+    EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+    Strings rows;
+    std::map<std::string, std::string> covers;
+    for (const Book& book : store) {
+      rows.push_back(book.title + "|" + toUpper(book.uuid));
+      const std::string key =
+          db->scalar("SELECT ID FROM titles WHERE Title = '" + book.title + "'");
+      covers[key + ".jpg"] = book.cover;
+    }
+    EXPECT_EQ(db->rows("SELECT Title, UUID FROM titles WHERE MediaType = 'Book' ORDER BY Title"),
+              rows)
+        << "every title has a row of its own";
+    EXPECT_EQ(coverFiles(), covers);
+  }
+}
+
+// Keys beyond 32 bits, in a titles table whose key was widened to BIGINT: every title's row has
+// the key the server gave it, which names its cover, and a second export finds the rows under
+// those keys and updates them in place.
+TEST_P(TitleBatchTest, KeysBeyond32BitsAreKeptAsTheServerGaveThem) {
+  db->exec(
+      "ALTER TABLE titles MODIFY ID BIGINT NOT NULL AUTO_INCREMENT, AUTO_INCREMENT = 3000000000");
+  const std::vector<Book> first = books(300, "First Press");
+  useStore(first);
+  runExport();
+  EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+  EXPECT_EQ(storedBooks(), expectedRows(first));
+  expectCoversNamedByKeys(first);
+  const std::map<std::string, std::string> keys = keysByUuid();
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM titles WHERE ID >= 3000000000"), "301");
+
+  const std::vector<Book> second = joined({books(300, "Second Press"), books(50, "New", 301)});
+  std::filesystem::remove_all(images() / "Book");
+  useStore(second);
+  runExport();
+
+  EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+  EXPECT_EQ(storedBooks(), expectedRows(second));
+  expectCoversNamedByKeys(second);
+  const std::map<std::string, std::string> keysAfter = keysByUuid();
+  for (const auto& [uuid, key] : keys) {
+    EXPECT_EQ(keysAfter.count(uuid) ? keysAfter.at(uuid) : "<no row>", key) << uuid;
+  }
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM titles WHERE ID >= 3000000000"), "351");
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, TitleBatchTest, testing::ValuesIn(kTargets),
+                         [](const testing::TestParamInfo<ExportTarget>& target) {
+                           return std::string(target.param.name);
+                         });
+
+// Servers that are not strict (sql_mode empty): a value too long for its column is cut to fit,
+// with a warning, where a strict server refuses it.
+const ExportTarget kNotStrictTargets[] = {
+    {"Arrays", {"--sql-mode="}},
+    {"Text", {"--sql-mode="}, "InnoDB", false},
+    // One INSERT per new title, where the server hands out keys without order.
+    {"OneInsertEach", {"--sql-mode=", "--innodb-autoinc-lock-mode=2"}, "InnoDB", false},
+    {"MyISAMTitlesTable", {"--sql-mode="}, "MyISAM"},
+};
+
+class TitleBatchNotStrictTest : public TitleBatchFixture,
+                                public testing::WithParamInterface<ExportTarget> {
+ protected:
+  void SetUp() override {
+    TitleBatchFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE(useTarget(GetParam()));
+  }
+};
+
+// In a UUID column too narrow for the UUIDs, the server stores each one cut. A later title of
+// the same UUID as sent finds no row, as its own lookup finds none (the row holds the cut UUID),
+// and gets a row of its own; the cut is told.
+TEST_P(TitleBatchNotStrictTest, ATitleFindsNoRowUnderAUuidTheServerCut) {
+  db->exec("ALTER TABLE titles MODIFY UUID VARCHAR(8)");
+  std::vector<Book> store = books(10, "Press");
+  store[4].uuid = store[7].uuid = "SHARED-UUID-OF-TWO";
+  useStore(store);
+
+  runExport();
+
+  EXPECT_TRUE(dialogs->questions.empty()) << testing::PrintToString(dialogs->questions);
+  ASSERT_FALSE(dialogs->messages.empty());
+  EXPECT_TRUE(dialogs->messages[0].starts_with(
+      "The server gave 10 warnings while storing the Book titles; the first: Data truncated for "
+      "column 'UUID' at row "))
+      << dialogs->messages[0];
+  Strings rows;
+  std::map<std::string, std::string> covers;
+  for (const Book& book : store) {
+    rows.push_back(book.title + "|" + book.uuid.substr(0, 8));
+    const std::string key = db->scalar("SELECT ID FROM titles WHERE Title = '" + book.title + "'");
+    covers[key + ".jpg"] = book.cover;
+  }
+  EXPECT_EQ(db->rows("SELECT Title, UUID FROM titles WHERE MediaType = 'Book' ORDER BY Title"),
+            rows)
+      << "every title has a row of its own";
+  EXPECT_EQ(coverFiles(), covers);
+  EXPECT_FALSE(window->lastExportSucceeded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, TitleBatchNotStrictTest, testing::ValuesIn(kNotStrictTargets),
                          [](const testing::TestParamInfo<ExportTarget>& target) {
                            return std::string(target.param.name);
                          });

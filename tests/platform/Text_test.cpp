@@ -46,6 +46,29 @@ TEST(TextTest, ToInt32CutsTheFractionAndHoldsTheRange) {
   EXPECT_EQ(toInt32(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
+// Keys of 64-bit columns keep every digit, where a double would round them.
+TEST(TextTest, ToInt64KeepsEveryDigitOfAWholeNumber) {
+  const struct {
+    const char* text;
+    std::int64_t number;
+  } cases[] = {{"3000000001", 3000000001},
+               {"9007199254740993", 9007199254740993},  // 2^53 + 1, which no double holds
+               {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+               {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+               {" \t42 and more", 42},
+               {"+17", 17},
+               {"2.9", 2},
+               {"-2.9", -2},
+               {"3e9", 3000000000},
+               {"99999999999999999999", std::numeric_limits<std::int64_t>::max()},
+               {"-99999999999999999999", std::numeric_limits<std::int64_t>::min()},
+               {"", 0},
+               {"abc", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(toInt64(c.text), c.number) << '"' << c.text << '"';
+  }
+}
+
 TEST(TextTest, NumberTextWritesWholeNumbersAsPlainDigits) {
   EXPECT_EQ(numberText(3306), "3306");
   EXPECT_EQ(numberText(-12), "-12");

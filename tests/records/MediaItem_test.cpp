@@ -314,7 +314,7 @@ TEST_F(MediaItemTest, TheFailureTestTrimsOnlyToDecide) {
     item.uuid = std::string("UUID-") + c.what;
     item.uuid.resize(40);
     ASSERT_TRUE(item.Save()) << item.a_errormessage;
-    const std::int32_t key = item.ID;
+    const std::int64_t key = item.ID;
     modMain::mysql().Commit();  // the trigger waits for no open transaction
     db_->exec(std::string("CREATE TRIGGER refuse BEFORE UPDATE ON titles FOR EACH ROW "
                           "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = ") +
@@ -341,6 +341,34 @@ TEST_F(MediaItemTest, ANewKeyBelowOneFailsWithNoMessage) {
   EXPECT_EQ(item.a_errormessage, "");
   EXPECT_EQ(item.ID, 0);
   EXPECT_EQ(rows("SELECT ID, title FROM titles"), std::vector<std::string>{"<NULL>|Dune"});
+}
+
+// In a table whose key was widened to BIGINT, a key beyond 32 bits is taken whole: the server's
+// new key, the key found by UUID (beyond what a double holds exactly, too), and the key of the
+// UPDATE, Load and Delete.
+TEST_F(MediaItemTest, KeysBeyond32BitsAreTakenWhole) {
+  db_->exec("ALTER TABLE titles MODIFY ID BIGINT NOT NULL AUTO_INCREMENT");
+  for (const std::int64_t key : {3000000000LL, 9007199254740993LL, 9223372036854775806LL}) {
+    const std::string keyText = std::to_string(key);
+    SCOPED_TRACE(keyText);
+    db_->exec("DELETE FROM titles");
+    db_->exec("ALTER TABLE titles AUTO_INCREMENT = " + keyText);
+    MediaItem item = dune();
+    ASSERT_TRUE(item.Save()) << item.a_errormessage;
+    EXPECT_EQ(item.ID, key);
+    EXPECT_EQ(modMain::dbGetLastID("ID", "titles"), key);
+    item.Title = "Dune Messiah";
+    ASSERT_TRUE(item.Save()) << item.a_errormessage;
+    EXPECT_EQ(rows("SELECT ID, title FROM titles"),
+              std::vector<std::string>{keyText + "|Dune Messiah"});
+
+    MediaItem found;
+    found.LoadByUUID("UUID-DUNE");
+    EXPECT_EQ(found.ID, key);
+    EXPECT_EQ(found.Title, "Dune Messiah") << "loaded by its key";
+    EXPECT_TRUE(found.Delete());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM titles"), "0");
+  }
 }
 
 TEST_F(MediaItemTest, LoadOfATableWithoutDirectorChangesNothing) {

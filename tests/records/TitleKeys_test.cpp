@@ -76,10 +76,11 @@ INSTANTIATE_TEST_SUITE_P(Collations, TitleKeysTest,
                          testing::Values("utf8mb4_general_ci", "utf8mb4_bin",
                                          "utf8mb4_unicode_ci"));
 
-// Where the server meets the rows of one UUID in another order than their keys', or compares
-// UUIDs otherwise than the index, the index leaves every answer to the server; where it answers,
-// its answers are the server's. The two rows of "dup" are made so that every order but the keys'
-// meets the higher key, 6, first.
+// Where the server meets the rows of one UUID in another order than their keys', compares
+// UUIDs otherwise than the index, or has triggers that may store or change rows otherwise than
+// they were sent, the index leaves every answer to the server; where it answers, its answers are
+// the server's. The two rows of "dup" are made so that every order but the keys' meets the
+// higher key, 6, first.
 TEST(TitleKeysTest, AnswersOnlyForTablesWhereTheServerFindsRowsAsItDoes) {
   VT_REQUIRE_MYSQL();
   struct Case {
@@ -88,11 +89,14 @@ TEST(TitleKeysTest, AnswersOnlyForTablesWhereTheServerFindsRowsAsItDoes) {
     const char* keys;
     const char* options;
     bool answers;
+    const char* afterwards = nullptr;  // a statement run once the table is made
   };
   const Case cases[] = {
       {"InnoDB, keyed by ID", "VARCHAR(50)", "PRIMARY KEY (ID)", "ENGINE=InnoDB", true},
       {"with an index of the UUID alone", "VARCHAR(50)", "PRIMARY KEY (ID), INDEX (UUID)",
        "ENGINE=InnoDB", true},
+      {"with an index of the UUID alone, descending", "VARCHAR(50)",
+       "PRIMARY KEY (ID), INDEX (UUID DESC)", "ENGINE=InnoDB", true},
       {"in latin1_swedish_ci, old servers' default", "VARCHAR(50) COLLATE latin1_swedish_ci",
        "PRIMARY KEY (ID)", "ENGINE=InnoDB", true},
       {"MyISAM: rows in the order they lie", "VARCHAR(50)", "PRIMARY KEY (ID)", "ENGINE=MyISAM",
@@ -106,6 +110,12 @@ TEST(TitleKeysTest, AnswersOnlyForTablesWhereTheServerFindsRowsAsItDoes) {
        "ENGINE=InnoDB", false},
       {"keyed by title and ID", "VARCHAR(50)", "PRIMARY KEY (Title, ID), INDEX (ID)",
        "ENGINE=InnoDB", false},
+      {"keyed by ID in descending order", "VARCHAR(50)", "PRIMARY KEY (ID DESC)", "ENGINE=InnoDB",
+       false},
+      {"with an insert trigger", "VARCHAR(50)", "PRIMARY KEY (ID)", "ENGINE=InnoDB", false,
+       "CREATE TRIGGER stamp BEFORE INSERT ON titles FOR EACH ROW SET NEW.Title = 'stamped'"},
+      {"with a trigger after deletes", "VARCHAR(50)", "PRIMARY KEY (ID)", "ENGINE=InnoDB", false,
+       "CREATE TRIGGER gone AFTER DELETE ON titles FOR EACH ROW SET @gone = OLD.ID"},
       {"a collation that pads no blanks", "VARCHAR(50) COLLATE utf8mb4_nopad_bin",
        "PRIMARY KEY (ID)", "ENGINE=InnoDB", false},
       {"a collation not known to compare as the index", "VARCHAR(50) COLLATE utf8mb4_swedish_ci",
@@ -118,6 +128,9 @@ TEST(TitleKeysTest, AnswersOnlyForTablesWhereTheServerFindsRowsAsItDoes) {
     db.exec("DROP TABLE IF EXISTS titles");
     db.exec(std::string("CREATE TABLE titles (ID INT NOT NULL AUTO_INCREMENT, UUID ") + c.uuidType +
             ", Title VARCHAR(50), " + c.keys + ") CHARACTER SET utf8mb4 " + c.options);
+    if (c.afterwards != nullptr) {
+      db.exec(c.afterwards);
+    }
     db.exec(
         "INSERT INTO titles (ID, UUID, Title) VALUES (6, 'dup', 'a'), (3, 'dup', 'b'),"
         " (5, 'plain', 'c'), (7, 'padded ', 'd')");
