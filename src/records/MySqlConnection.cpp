@@ -252,6 +252,7 @@ void MySqlConnection::FinishStatement() {
   underway_ = false;
   warningsUnread_ = false;
   int status = mysql_read_query_result(handle_);
+  statementsSucceeded_ = status == 0 ? 1 : 0;
   // The answers of all statements but the last one; the failing one ends them.
   while (status == 0 && mysql_more_results(handle_)) {
     warningsUnread_ = warningsUnread_ || mysql_warning_count(handle_) > 0;
@@ -259,8 +260,18 @@ void MySqlConnection::FinishStatement() {
       mysql_free_result(mysql_store_result(handle_));
     }
     status = mysql_next_result(handle_);
+    if (status == 0) {
+      ++statementsSucceeded_;
+    }
   }
   recordAnswer();
+}
+
+void MySqlConnection::ExecuteStatements(const std::string& statements) {
+  statementsSucceeded_ = 0;
+  if (StartStatements(statements)) {
+    FinishStatement();
+  }
 }
 
 std::shared_ptr<QueryResult> MySqlConnection::Select(const std::string& statement) {

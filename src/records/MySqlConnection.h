@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,6 +69,11 @@ class MySqlConnection {
   // the last one's.
   bool StartStatements(const std::string& statements);
   void FinishStatement();
+  // Sends several statements as StartStatements does and waits for their answers.
+  void ExecuteStatements(const std::string& statements);
+  // How many statements of the last request of several succeeded, in order: after a failure,
+  // the number before the failing one.
+  std::size_t statementsSucceeded() const { return statementsSucceeded_; }
   // After statements sent together: whether one before the last drew warnings, which the server
   // lists no more once the next one has run, so warnings() cannot hold them.
   bool warningsUnread() const { return warningsUnread_; }
@@ -145,6 +151,7 @@ class MySqlConnection {
   bool underway_ = false;
   bool severalStatements_ = false;  // the server takes several statements in one request
   bool warningsUnread_ = false;
+  std::size_t statementsSucceeded_ = 0;
   bool commitAnswerLost_ = false;
   // Of the last statement, read with its answer (collecting warnings asks the server again).
   std::uint64_t lastInsertKey_ = 0;

@@ -54,43 +54,98 @@ bool replaceChildRows(MySqlConnection& connection, const std::string& deleteStat
                       std::string_view table, std::string_view insertHead, std::size_t childCount,
                       const std::function<std::string(std::size_t)>& valuesOf,
                       std::string& errorMessage) {
+  static constexpr std::string_view kSavepoint = "SAVEPOINT vellumtide_children";
   // What the server said of rows that are then taken back says nothing of what is stored.
   const MySqlConnection::Warnings warningsBefore = connection.warnings();
-  if (!runSaveStatement(connection, "SAVEPOINT vellumtide_children", errorMessage)) {
-    return false;
-  }
   const auto takeBack = [&] {
     connection.Execute("ROLLBACK TO SAVEPOINT vellumtide_children");
     connection.restoreWarnings(warningsBefore);
     return false;
   };
-  if (!runSaveStatement(connection, deleteStatement, errorMessage)) {
-    return takeBack();
-  }
   const BatchSupport& support = connection.batchSupport();
   const bool batched = support.batches(table);
-  std::size_t first = 0;
-  while (first < childCount) {
+  // The children from first on that fit in one INSERT of at most room bytes (one at least).
+  const auto insertFrom = [&](std::size_t first, std::size_t room, std::size_t& end) {
     std::string statement(insertHead);
     statement += valuesOf(first);
-    std::size_t end = first + 1;
-    for (; batched && end < childCount; ++end) {
+    for (end = first + 1; batched && end < childCount; ++end) {
       const std::string values = valuesOf(end);
-      if (statement.size() + 1 + values.size() > support.statementBytes) {
+      if (statement.size() + 1 + values.size() > room) {
         break;
       }
       statement += ',';
       statement += values;
     }
-    std::string batchError;
-    if (!runSaveStatement(connection, statement, end - first == 1 ? errorMessage : batchError)) {
-      if (end - first == 1) {
+    return statement;
+  };
+  // An INSERT of several children that failed stored none of them: each is sent alone to find
+  // the one that fails.
+  const auto insertEachOf = [&](std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i) {
+      if (!runSaveStatement(connection, std::string(insertHead) + valuesOf(i), errorMessage)) {
+        return false;
+      }
+    }
+    return true;
+  };
+
+  std::size_t first = 0;
+  bool begun = false;
+  if (batched) {
+    // The savepoint, the delete and the first children in one request, each statement run as if
+    // it came alone: a unit costs one round trip to the server where it can.
+    std::string request = std::string(kSavepoint) + ';' + deleteStatement + ';';
+    std::size_t end = 0;
+    if (childCount > 0) {
+      const std::size_t room =
+          support.statementBytes > request.size() ? support.statementBytes - request.size() : 1;
+      request += insertFrom(0, room, end);
+      request += ';';
+    }
+    connection.ExecuteStatements(request);
+    const std::size_t succeeded = connection.statementsSucceeded();
+    if (!saveFailed(connection) && !connection.warningsUnread()) {
+      first = end;
+      begun = true;
+    } else if (succeeded == 0) {
+      // No savepoint, nothing done; or the request could not be sent at all.
+      errorMessage = connection.errorMessage();
+      return false;
+    } else if (succeeded == 1 && saveFailed(connection)) {
+      errorMessage = connection.errorMessage();  // the delete
+      return takeBack();
+    } else if (succeeded == 2 && saveFailed(connection)) {
+      if (end == 1) {
+        errorMessage = connection.errorMessage();
         return takeBack();
       }
-      for (std::size_t i = first; i < end; ++i) {
-        if (!runSaveStatement(connection, std::string(insertHead) + valuesOf(i), errorMessage)) {
-          return takeBack();
-        }
+      if (!insertEachOf(0, end)) {
+        return takeBack();
+      }
+      first = end;
+      begun = true;
+    } else {
+      // The savepoint or the delete drew warnings that the server no longer lists: the unit is
+      // taken back and done again one statement at a time, so each tells its own.
+      connection.Execute("ROLLBACK TO SAVEPOINT vellumtide_children");
+      connection.restoreWarnings(warningsBefore);
+    }
+  }
+  if (!begun) {
+    if (!runSaveStatement(connection, std::string(kSavepoint), errorMessage)) {
+      return false;
+    }
+    if (!runSaveStatement(connection, deleteStatement, errorMessage)) {
+      return takeBack();
+    }
+  }
+  while (first < childCount) {
+    std::size_t end = first;
+    const std::string statement = insertFrom(first, support.statementBytes, end);
+    std::string batchError;
+    if (!runSaveStatement(connection, statement, end - first == 1 ? errorMessage : batchError)) {
+      if (end - first == 1 || !insertEachOf(first, end)) {
+        return takeBack();
       }
     }
     first = end;
