@@ -31,33 +31,14 @@ cmake --build build-release -j"$(nproc)" --target vellumtide vellumtide_sample_l
 echo "Built: build-release/bin/vellumtide"
 
 demo=$(mktemp -d "${TMPDIR:-/tmp}/vellumtide-demo.XXXXXX")
-child_pid=""
+source scripts/run-helpers.sh
 cleanup() {
-  if [ -n "$child_pid" ]; then kill "$child_pid" 2>/dev/null || true; wait "$child_pid" 2>/dev/null || true; fi
-  # The server lives in the demo folder, so that it is found even when the run ends while the
-  # server starts.
-  local dir
-  for dir in "$demo"/vt-mysql.*; do
-    if [ -d "$dir" ]; then TMPDIR="$demo" "$root/tests/mysql_test_server.sh" stop "$dir" || true; fi
-  done
+  end_process "$child_pid"
+  stop_private_servers "$demo"
   rm -rf "$demo"
 }
 trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-# Runs a program in the background and waits for it, so that a signal reaches the traps at once
-# (also while the window is open) and the cleanup can end the program. It reads the script's
-# standard input.
-run_child() {
-  "$@" <&0 &
-  child_pid=$!
-  local status=0
-  wait "$child_pid" || status=$?
-  child_pid=""
-  return "$status"
-}
+exit_on_signals
 
 echo "== Starting a private MariaDB server"
 server=$(TMPDIR="$demo" tests/mysql_test_server.sh start)

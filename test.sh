@@ -22,17 +22,13 @@ fi
 # The test server and the tests' runtime folder live in a folder of this run, so that the cleanup
 # finds the server even when the run ends while it starts.
 work=$(mktemp -d "${TMPDIR:-/tmp}/vt-testrun.XXXXXX")
+source scripts/run-helpers.sh
 cleanup() {
-  local dir
-  for dir in "$work"/vt-mysql.*; do
-    if [ -d "$dir" ]; then TMPDIR="$work" tests/mysql_test_server.sh stop "$dir" || true; fi
-  done
+  stop_private_servers "$work"
   rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
+exit_on_signals
 
 server=$(TMPDIR="$work" tests/mysql_test_server.sh start)
 eval "$server"

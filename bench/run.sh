@@ -42,37 +42,18 @@ build="build-bench"
 began=$SECONDS
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vt-bench.XXXXXX")
-child_pid=""
+source scripts/run-helpers.sh
 proxy_pid=""
 xvfb_pid=""
 cleanup() {
-  if [ -n "$child_pid" ]; then kill "$child_pid" 2>/dev/null || true; wait "$child_pid" 2>/dev/null || true; fi
-  if [ -n "$proxy_pid" ]; then kill "$proxy_pid" 2>/dev/null || true; wait "$proxy_pid" 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-  # The server lives in the work folder, so that it is found even when the script ends while the
-  # server starts.
-  local dir
-  for dir in "$work"/vt-mysql.*; do
-    if [ -d "$dir" ]; then TMPDIR="$work" tests/mysql_test_server.sh stop "$dir" || true; fi
-  done
+  end_process "$child_pid"
+  end_process "$proxy_pid"
+  end_process "$xvfb_pid"
+  stop_private_servers "$work"
   rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-# Runs a command in the background and waits for it, so that a signal reaches the traps at once
-# and the cleanup can end the command. It reads the caller's standard input (a command put in the
-# background would read an empty file otherwise).
-run_child() {
-  "$@" <&0 &
-  child_pid=$!
-  local status=0
-  wait "$child_pid" || status=$?
-  child_pid=""
-  return "$status"
-}
+exit_on_signals
 
 # Prints what a command reads from a background process's output (its port, its display) once
 # there is something, waiting up to 5 s while the process lives; prints nothing otherwise.
