@@ -223,7 +223,7 @@ bool TitleBatch::insertEachNewTitle(Batch& batch) {
     }
     batch.titles[i].title.ID = key;
   }
-  learnNewKeys(batch.titles);
+  learnNewKeys(batch.titles, batch.learntBefore.warnings.count);
   return true;
 }
 
@@ -300,9 +300,17 @@ bool TitleBatch::findNewKeys(Batch& batch, std::int64_t first) {
   return true;
 }
 
-void TitleBatch::learnNewKeys(std::span<const Staged> stored) {
+void TitleBatch::learnNewKeys(std::span<const Staged> stored, std::uint64_t warningsBefore) {
   TitleKeys& index = keys();
   if (!index.answers() || stored.empty()) {
+    return;
+  }
+  // A server that stores a value otherwise than sent (cut to fit its column) warns or notes it;
+  // without a word from it, every UUID stands as it was sent.
+  if (db_.warnings().count == warningsBefore) {
+    for (const Staged& staged : stored) {
+      index.remember(staged.title.uuid, staged.title.ID);
+    }
     return;
   }
   std::string query =
@@ -353,7 +361,7 @@ void TitleBatch::waitForTheAnswer(Batch& batch) {
     for (std::size_t i = 0; i < batch.titles.size(); ++i) {
       batch.titles[i].title.ID = first + static_cast<std::int64_t>(i);
     }
-    learnNewKeys(batch.titles);
+    learnNewKeys(batch.titles, batch.learntBefore.warnings.count);
   }
 }
 
@@ -414,9 +422,10 @@ bool TitleBatch::report(std::size_t i) {
   Staged& staged = ready_->titles[i];
   bool saved = true;
   if (ready_->sending != Sending::Stored) {
+    const std::uint64_t warningsBefore = db_.warnings().count;
     saved = staged.title.Save();
     if (saved && staged.isNew) {
-      learnNewKeys({&staged, 1});
+      learnNewKeys({&staged, 1}, warningsBefore);
     }
   }
   if (!saved) {
@@ -443,6 +452,7 @@ void TitleBatch::keepFirst(std::size_t count) {
   // the ones reported go again: new ones with the keys they were given, the others as the
   // UPDATEs of their rows.
   rollBackTo(*ready_);
+  const std::uint64_t warningsBefore = db_.warnings().count;
   const bool newTitles = ready_->titles.front().isNew;
   if (newTitles && !db_.error() && count > 0) {
     db_.Execute(rowsStatement(*ready_, 0, count, true));
@@ -455,7 +465,7 @@ void TitleBatch::keepFirst(std::size_t count) {
                               " titles were not stored: " + db_.errorMessage());
   }
   if (newTitles) {
-    learnNewKeys(std::span<const Staged>(ready_->titles).first(count));
+    learnNewKeys(std::span<const Staged>(ready_->titles).first(count), warningsBefore);
   }
   underway_.reset();
 }

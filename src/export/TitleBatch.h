@@ -95,8 +95,8 @@ class TitleBatch final : public RowBatch {
   bool findNewKeys(Batch& batch, std::int64_t first);
   // The index of keys learns the keys of new titles just stored, under their UUIDs as the server
   // stored them, which may not be as they were sent (a server that is not strict cuts a UUID too
-  // long for its column).
-  void learnNewKeys(std::span<const Staged> stored);
+  // long for its column): read back where the statements drew warnings since warningsBefore.
+  void learnNewKeys(std::span<const Staged> stored, std::uint64_t warningsBefore);
   // An INSERT of titles first to end of the batch, their keys named or left to the server.
   std::string rowsStatement(const Batch& batch, std::size_t first, std::size_t end,
                             bool withKeys) const;

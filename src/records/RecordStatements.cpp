@@ -127,8 +127,7 @@ bool replaceChildRows(MySqlConnection& connection, const std::string& deleteStat
     } else {
       // The savepoint or the delete drew warnings that the server no longer lists: the unit is
       // taken back and done again one statement at a time, so each tells its own.
-      connection.Execute("ROLLBACK TO SAVEPOINT vellumtide_children");
-      connection.restoreWarnings(warningsBefore);
+      takeBack();
     }
   }
   if (!begun) {

@@ -12,17 +12,16 @@ const std::string kNotFound = "Not found";
 }  // namespace
 
 void borrower::Get(const std::string& abUniqueID) {
+  namesFromCard_ = false;
   try {
     ABRecord = vt::require(modMain::ABBook, "There is no address book")->search(abUniqueID);
   } catch (...) {
     // A failed lookup is never reported: the store's identifier stands in.
-    namesFromCard_ = false;
     ABUniqueID = abUniqueID;
     FirstName = kNotFound;
     LastName = kNotFound;
     return;
   }
-  namesFromCard_ = false;
   if (ABRecord.size() == 1) {
     ABUniqueID = ABRecord.front().uniqueId;
     FirstName = ABRecord.front().firstName;
