@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/Text.h"
+#include "platform/TextDecoding.h"
 
 namespace vt {
 
@@ -14,35 +15,6 @@ struct Property {
   std::vector<std::string_view> parameters;
   std::string_view value;
 };
-
-// Physical lines joined back into content lines.
-std::vector<std::string> unfoldedLines(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) {
-    text.remove_prefix(3);
-  }
-  std::vector<std::string> lines;
-  std::size_t position = 0;
-  while (position < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", position);
-    if (end == std::string_view::npos) {
-      end = text.size();
-    }
-    std::string_view line = text.substr(position, end - position);
-    position = end;
-    if (position < text.size() && text[position] == '\r') {
-      ++position;
-    }
-    if (position < text.size() && text[position] == '\n') {
-      ++position;
-    }
-    if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !lines.empty()) {
-      lines.back().append(line.substr(1));
-    } else if (!line.empty()) {
-      lines.emplace_back(line);
-    }
-  }
-  return lines;
-}
 
 // Splits at each separator that stands outside double quotes (parameter values may be quoted).
 std::size_t findOutsideQuotes(std::string_view text, char separator, std::size_t from = 0) {
@@ -80,23 +52,108 @@ std::optional<Property> parseLine(std::string_view line) {
   return property;
 }
 
-bool isInlineBinary(const Property& property) {
+// The value of the parameter of that name ("CHARSET=UTF-8"), without blanks or quotes around it;
+// none when the property has no such parameter.
+std::optional<std::string> parameterValue(const Property& property, std::string_view name) {
   for (std::string_view parameter : property.parameters) {
     const std::size_t equals = parameter.find('=');
-    if (equals == std::string_view::npos) {
-      if (equalsIgnoreCase(trim(parameter), "BASE64")) {
-        return true;
+    if (equals != std::string_view::npos &&
+        equalsIgnoreCase(trim(parameter.substr(0, equals)), name)) {
+      std::string value = trim(parameter.substr(equals + 1));
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+        value = value.substr(1, value.size() - 2);
       }
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
+// The value's encoding in upper case: its ENCODING parameter, or a vCard 2.1 parameter that
+// names one alone ("N;QUOTED-PRINTABLE;CHARSET=UTF-8:"); empty when it has neither.
+std::string encodingOf(const Property& property) {
+  if (std::optional<std::string> encoding = parameterValue(property, "ENCODING")) {
+    return toUpper(*encoding);
+  }
+  for (std::string_view parameter : property.parameters) {
+    std::string bare = toUpper(trim(parameter));
+    if (bare == "QUOTED-PRINTABLE" || bare == "BASE64") {
+      return bare;
+    }
+  }
+  return {};
+}
+
+bool isQuotedPrintable(const Property& property) {
+  return encodingOf(property) == "QUOTED-PRINTABLE";
+}
+
+bool isInlineBinary(const Property& property) {
+  const std::string encoding = encodingOf(property);
+  return encoding == "B" || encoding == "BASE64" ||
+         (property.value.size() >= 5 && equalsIgnoreCase(property.value.substr(0, 5), "data:"));
+}
+
+// A quoted-printable value whose line ends in "=" goes on at the start of the next line.
+bool endsInSoftLineBreak(std::string_view line) {
+  if (!line.ends_with('=')) {
+    return false;
+  }
+  const std::optional<Property> property = parseLine(line);
+  return property && isQuotedPrintable(*property);
+}
+
+// Physical lines joined back into content lines: a line that starts with a blank or a tab
+// continues the one before without that character; after a soft line break the next line
+// continues it whole, the "=" dropped.
+std::vector<std::string> unfoldedLines(std::string_view text) {
+  std::vector<std::string> lines;
+  bool softLineBreak = false;
+  std::size_t position = 0;
+  while (position < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", position);
+    if (end == std::string_view::npos) {
+      end = text.size();
+    }
+    std::string_view line = text.substr(position, end - position);
+    position = end;
+    if (position < text.size() && text[position] == '\r') {
+      ++position;
+    }
+    if (position < text.size() && text[position] == '\n') {
+      ++position;
+    }
+    if (softLineBreak) {
+      lines.back().pop_back();
+      lines.back().append(line);
+    } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t') && !lines.empty()) {
+      lines.back().append(line.substr(1));
+    } else if (!line.empty()) {
+      lines.emplace_back(line);
+    } else {
       continue;
     }
-    if (equalsIgnoreCase(trim(parameter.substr(0, equals)), "ENCODING")) {
-      const std::string value = trim(parameter.substr(equals + 1));
-      if (equalsIgnoreCase(value, "b") || equalsIgnoreCase(value, "BASE64")) {
-        return true;
+    softLineBreak = endsInSoftLineBreak(lines.back());
+  }
+  return lines;
+}
+
+// A value as UTF-8 text, its escapes still in it: quoted-printable decoded, and its bytes read
+// in its CHARSET. A file read by its byte-order mark is text already, so there only the bytes a
+// quoted-printable value gives take the CHARSET. A character set Qt does not know leaves the
+// bytes as they are.
+std::string valueText(const Property& property, bool fileIsText) {
+  const bool quotedPrintable = isQuotedPrintable(property);
+  std::string bytes =
+      quotedPrintable ? decodeQuotedPrintable(property.value) : std::string(property.value);
+  if (quotedPrintable || !fileIsText) {
+    if (std::optional<std::string> charset = parameterValue(property, "CHARSET")) {
+      if (std::optional<std::string> text = toUtf8(bytes, *charset)) {
+        return std::move(*text);
       }
     }
   }
-  return property.value.size() >= 5 && equalsIgnoreCase(property.value.substr(0, 5), "data:");
+  return bytes;
 }
 
 // Resolves the escapes of a value: \\ \, \; \: and \n or \N for a line feed. Any other
@@ -167,10 +224,11 @@ struct OpenCard {
 
 }  // namespace
 
-std::vector<VCard> readVCards(std::string_view text) {
+std::vector<VCard> readVCards(std::string_view bytes) {
+  const FileText file = readByByteOrderMark(bytes);
   std::vector<VCard> cards;
   std::optional<OpenCard> open;
-  for (const std::string& line : unfoldedLines(text)) {
+  for (const std::string& line : unfoldedLines(file.utf8)) {
     std::optional<Property> property = parseLine(line);
     if (!property) {
       continue;
@@ -190,20 +248,23 @@ std::vector<VCard> readVCards(std::string_view text) {
       open.reset();
       continue;
     }
+    // Neither the card's structure nor inline binary data (a photo) is a value of the person.
+    if (property->name == "VERSION" || property->name == "BEGIN" || property->name == "END" ||
+        isInlineBinary(*property)) {
+      continue;
+    }
+    const std::string text = valueText(*property, file.marked);
     if (property->name == "X-ABUID" && open->abUid.empty()) {
-      open->abUid = decode(property->value);
+      open->abUid = decode(text);
     } else if (property->name == "UID" && open->uid.empty()) {
-      open->uid = decode(property->value);
+      open->uid = decode(text);
     } else if (property->name == "N" && !open->hasName) {
-      std::vector<std::string> parts = components(property->value);
+      std::vector<std::string> parts = components(text);
       open->card.person.lastName = parts[0];
       open->card.person.firstName = parts.size() > 1 ? parts[1] : std::string();
       open->hasName = true;
     }
-    if (property->name != "VERSION" && property->name != "BEGIN" && property->name != "END" &&
-        !isInlineBinary(*property)) {
-      open->card.searchValues.push_back(decode(property->value));
-    }
+    open->card.searchValues.push_back(decode(text));
   }
   return cards;
 }

@@ -11,6 +11,7 @@ namespace {
 
 using People = std::vector<Person>;
 using test::macCard;
+using test::utf16File;
 
 People peopleOf(std::string_view text) {
   People people;
@@ -106,6 +107,46 @@ const Case kCases[] = {
      "a line outside any card\n"
      "BEGIN:VCARD\nUID:uid-at-eof\nN:AtEof;F\n",
      {{"uid-1", "A", "One"}, {"uid-no-n", "", ""}, {"uid-2", "E", "Two"}}},
+    // A file's byte-order mark says how its text is read; a CHARSET then names the bytes of a
+    // quoted-printable value only, since the plain values are read already.
+    {"Utf16FileWithCharsets",
+     utf16File("BEGIN:VCARD\r\nVERSION:2.1\r\nUID;CHARSET=ISO-8859-1:uid-\u00E916\r\n"
+               "N;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=F6rg\r\nEND:VCARD\r\n",
+               true),
+     {{"uid-\u00E916", "J\u00F6rg", "M\u00FCller"}}},
+    // Without a mark, a CHARSET names the bytes of any value.
+    {"Latin1ValueInAFileWithoutMark",
+     "BEGIN:VCARD\nUID:uid-l1\nN;CHARSET=ISO-8859-1:M\xFCller;J\xF6rg\nEND:VCARD\n",
+     {{"uid-l1", "J\u00F6rg", "M\u00FCller"}}},
+    // Any character set Qt's codecs know, its name in any letter case and quoted or not.
+    {"QuotedPrintableInOtherCharsets",
+     "BEGIN:VCARD\nVERSION:2.1\nUID:uid-koi\n"
+     "N;ENCODING=QUOTED-PRINTABLE;CHARSET=KOI8-R:=F4=CF=CC=D3=D4=CF=CA;=EC=C5=D7\nEND:VCARD\n"
+     "BEGIN:VCARD\nVERSION:2.1\nUID:uid-cp\n"
+     "N;CHARSET=\"windows-1252\";encoding=quoted-printable:=80uro;Fran=E7ois\nEND:VCARD\n",
+     {{"uid-koi", "\u041B\u0435\u0432", "\u0422\u043E\u043B\u0441\u0442\u043E\u0439"},
+      {"uid-cp", "Fran\u00E7ois", "\u20ACuro"}}},
+    // A soft line break joins the next line as it stands, blanks and all; a plain value that
+    // ends in "=" ends there.
+    {"SoftLineBreaks",
+     "BEGIN:VCARD\nVERSION:2.1\nUID:uid-soft\nN;QUOTED-PRINTABLE:Smi=\nth;Mary=\n Ann=\n;;;\n"
+     "END:VCARD\n"
+     "BEGIN:VCARD\nUID:uid-eq=\nN:Plain;Pat\nEND:VCARD\n",
+     {{"uid-soft", "Mary Ann", "Smith"}, {"uid-eq=", "Pat", "Plain"}}},
+    // An "=" that starts no byte stays as written.
+    {"QuotedPrintableWithoutHexDigits",
+     "BEGIN:VCARD\nUID:uid-x\nN;ENCODING=QUOTED-PRINTABLE:A=3DB=ZZ=4;C=;\nEND:VCARD\n",
+     {{"uid-x", "C=", "A=B=ZZ=4"}}},
+    // A character set Qt does not know: the value's bytes as they are.
+    {"UnknownCharset",
+     "BEGIN:VCARD\nUID:uid-u\n"
+     "N;CHARSET=X-NO-SUCH-SET;ENCODING=QUOTED-PRINTABLE:Lovelace;Ada =C3=9Cn=C3=AFcode\n"
+     "END:VCARD\n",
+     {{"uid-u", "Ada \u00DCn\u00EFcode", "Lovelace"}}},
+    {"QuotedPrintableIdentifiers",
+     "BEGIN:VCARD\nUID;ENCODING=QUOTED-PRINTABLE:uid=2Dqp\nN:Q;P\nEND:VCARD\n"
+     "BEGIN:VCARD\nX-ABUID;QUOTED-PRINTABLE:AB-2=5C=3AABPerson\nN:R;S\nEND:VCARD\n",
+     {{"uid-qp", "P", "Q"}, {"AB-2:ABPerson", "S", "R"}}},
     {"NotACard", "BEGIN:VCALENDAR\nUID:x\nN:Not;Card\nEND:VCALENDAR\n", {}},
     {"Empty", "", {}},
 };
@@ -130,6 +171,17 @@ TEST(VCardReaderSearchValuesTest, HoldTheDecodedValuesButNotStructureOrInlineDat
       std::vector<std::string>({"uid-s", "Doe;Jane", "jane@example.org", "_$!<Other>!$_",
                                 "met at the, fair\nsecond line", "http://example.org/jane.jpg",
                                 "5AD380FD-B2DE-4261-BA99-DE1D1DB52FBE:ABPerson"}));
+}
+
+TEST(VCardReaderSearchValuesTest, AreDecodedFromQuotedPrintableAndTheirCharset) {
+  auto cards = readVCards(
+      "BEGIN:VCARD\r\nVERSION:2.1\r\nUID:uid-s21\r\n"
+      "ADR;HOME;CHARSET=ISO-8859-1;QUOTED-PRINTABLE:;;Stra=DFe=\r\n 12;K=F6ln\r\n"
+      "PHOTO;JPEG;BASE64:QUJDREVG\r\n"
+      "END:VCARD\r\n");
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0].searchValues,
+            std::vector<std::string>({"uid-s21", ";;Stra\u00DFe 12;K\u00F6ln"}));
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 // Address-book cards for tests, and how a person prints in a failed check.
 
+#include <QString>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "platform/Person.h"
 
@@ -19,6 +21,19 @@ inline void PrintTo(const Person& person, std::ostream* out) {
 }  // namespace vt
 
 namespace vt::test {
+
+// A UTF-8 text as a UTF-16 file holds it, behind its byte-order mark (FF FE or FE FF).
+inline std::string utf16File(std::string_view utf8, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t unit :
+       QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toStdU16String()) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
 
 // The parts of a card that differ from one test person to the next.
 struct MacPerson {
