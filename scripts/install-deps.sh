@@ -15,6 +15,8 @@ packages=(
   python3 tzdata xvfb xauth
   # setpriv: tests run the program as an unprivileged user
   util-linux
+  # tests make certificates for servers that offer TLS
+  openssl
 )
 
 missing=()

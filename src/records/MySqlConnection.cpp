@@ -85,6 +85,13 @@ bool MySqlConnection::Connect() {
   // Lets a statement run while the program goes on (ArrayStatement); every other call still
   // waits for its answer.
   mysql_options(handle, MYSQL_OPT_NONBLOCK, nullptr);
+  // TLS as the stock mariadb client asks for it by default: used whenever the server offers it,
+  // so titles and borrowers never cross the network readable and a server that requires secure
+  // transport lets us in; the link stays plain only with a server that has no TLS. Like that
+  // client, the certificate is not checked, so a server with a self-signed one is reached.
+  const my_bool noCertificateCheck = 0;
+  mysql_ssl_set(handle, nullptr, nullptr, nullptr, nullptr, nullptr);
+  mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &noCertificateCheck);
   const char* database = databaseName.empty() ? nullptr : databaseName.c_str();
   if (mysql_real_connect(handle, host.c_str(), userName.c_str(), password.c_str(), database,
                          static_cast<unsigned>(port), nullptr, 0) == nullptr) {

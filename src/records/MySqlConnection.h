@@ -17,11 +17,12 @@ typedef struct st_mysql MYSQL;
 
 namespace vt {
 
-// The export's connection to a MySQL or MariaDB server (MariaDB Connector/C). It speaks utf8mb4
-// and turns autocommit off when it connects, so each export phase is one transaction that its
-// Commit ends; its session leaves out EMPTY_STRING_IS_NULL, so empty text stays empty text. A
-// connection that drops stays down: it never reconnects on its own, since a new session would
-// quietly lose the open transaction. Releasing the last reference closes it.
+// The export's connection to a MySQL or MariaDB server (MariaDB Connector/C). It is encrypted
+// whenever the server offers TLS, as the stock client's are, speaks utf8mb4 and turns autocommit
+// off when it connects, so each export phase is one transaction that its Commit ends; its
+// session leaves out EMPTY_STRING_IS_NULL, so empty text stays empty text. A connection that
+// drops stays down: it never reconnects on its own, since a new session would quietly lose the
+// open transaction. Releasing the last reference closes it.
 class MySqlConnection {
  public:
   MySqlConnection();

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <errmsg.h>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,7 @@
 
 #include "records/MySqlConnection.h"
 #include "support/Loopback.h"
+#include "support/RunToEnd.h"
 
 extern char** environ;
 
@@ -43,22 +46,54 @@ std::string runAsOption() {
   return "--user=" + std::string(account != nullptr ? account->pw_name : "root");
 }
 
-bool answers(int port) {
+// Whether a server takes connections at the port: one that refuses the login answers too (it may
+// require what the client cannot give).
+bool answers(const MySqlSettings& account) {
   MySqlConnection connection;
-  connection.port = port;
-  connection.host = "127.0.0.1";
-  connection.userName = "probe";
-  return connection.Connect();
+  connection.port = account.port;
+  connection.host = account.host;
+  connection.userName = account.user;
+  connection.password = account.password;
+  if (connection.Connect()) {
+    return true;
+  }
+  const int code = connection.errorCode();
+  return code < CR_MIN_ERROR || code > CR_MAX_ERROR;  // not the client library's own error
 }
 
 }  // namespace
 
-ThrowawayServer::ThrowawayServer(const std::vector<std::string>& options) {
+ThrowawayServer::ThrowawayServer(const std::vector<std::string>& options, Logins logins) {
   std::filesystem::create_directories(dir_ / "data");
   std::filesystem::create_directories(dir_ / "tmp");
-  for (int attempt = 0; attempt < kAttempts && !started(); ++attempt) {
-    startOn(freeLoopbackPort(), options);
+  std::vector<std::string> serverOptions = options;
+  if (logins == Logins::Anyone) {
+    serverOptions.push_back("--skip-grant-tables");
+  } else if (!setUpAccounts(serverOptions)) {
+    return;
   }
+  for (int attempt = 0; attempt < kAttempts && !started(); ++attempt) {
+    startOn(freeLoopbackPort(), serverOptions);
+  }
+}
+
+bool ThrowawayServer::setUpAccounts(std::vector<std::string>& options) {
+  // --force skips the set-up's look-up of the host's name, which fails where it does not
+  // resolve; the server matches accounts by address for the same reason.
+  failure_ = runToEnd({"mariadb-install-db", "--no-defaults", runAsOption(),
+                       "--datadir=" + (dir_ / "data").string(), "--force", "--skip-test-db",
+                       "--auth-root-authentication-method=socket"},
+                      dir_ / "install.log");
+  if (!failure_.empty()) {
+    return false;
+  }
+  password_ = "throwaway-secret";
+  const std::filesystem::path accounts = dir_.write(
+      "accounts.sql", "CREATE OR REPLACE USER 'vellumtide'@'%' IDENTIFIED BY '" + password_ +
+                          "';\nGRANT ALL PRIVILEGES ON *.* TO 'vellumtide'@'%';\n");
+  options.push_back("--init-file=" + accounts.string());
+  options.push_back("--skip-name-resolve");
+  return true;
 }
 
 ThrowawayServer::~ThrowawayServer() {
@@ -83,7 +118,6 @@ void ThrowawayServer::startOn(int port, const std::vector<std::string>& options)
                                         "--tmpdir=" + (dir_ / "tmp").string(),
                                         "--bind-address=127.0.0.1",
                                         "--port=" + std::to_string(port),
-                                        "--skip-grant-tables",
                                         "--skip-log-bin",
                                         "--innodb-buffer-pool-size=32M"};
   arguments.insert(arguments.end(), options.begin(), options.end());
@@ -115,7 +149,9 @@ void ThrowawayServer::startOn(int port, const std::vector<std::string>& options)
                  readFile(dir_ / "error.log");
       return;  // the port may have been taken meanwhile: the caller tries another
     }
-    if (answers(port)) {
+    MySqlSettings account = settings();
+    account.port = port;
+    if (answers(account)) {
       pid_ = pid;
       port_ = port;
       return;
