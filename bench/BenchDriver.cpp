@@ -2,9 +2,11 @@
 // with Yes, and prints how long it took and the process's peak memory. The window stays hidden
 // on the offscreen platform, as `vellumtide --cmd` runs without a display; with `--window shown`
 // it is shown on the display that DISPLAY names and the run starts once it is on the screen.
+// `check` times only the check of the store that both runs make before their first phase.
 //
 //   vt_bench_driver export|script --store FILE --db NAME [--images DIR] [--script FILE]
 //                   [--window shown]
+//   vt_bench_driver check --store FILE
 //
 // The server comes from VT_TEST_MYSQL_HOST, _PORT, _USER and _PASSWORD (tests/mysql_test_server.sh
 // prints them), so no password appears on a command line.
@@ -23,6 +25,7 @@
 #include <string>
 
 #include "app/Window1.h"
+#include "export/StoreQueries.h"
 #include "platform/Dialogs.h"
 #include "records/modMain.h"
 
@@ -70,7 +73,8 @@ std::string env(const char* name) {
 
 int usage() {
   std::cerr << "usage: vt_bench_driver export|script --store FILE --db NAME [--images DIR]"
-               " [--script FILE] [--window shown]\n";
+               " [--script FILE] [--window shown]\n"
+               "       vt_bench_driver check --store FILE\n";
   return 2;
 }
 
@@ -94,6 +98,21 @@ long peakMemoryKiB() {
   return usage.ru_maxrss;
 }
 
+// The store check as a run makes it, timed alone.
+int timeTheStoreCheck(const std::filesystem::path& store) {
+  modMain::deliciousLibraryFile = store;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    vt::store::checkLibraryStore();
+  } catch (const std::exception& error) {
+    std::cerr << "error: " << error.what() << "\n";
+    return 1;
+  }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  std::printf("seconds=%.3f peak_kib=%ld\n", elapsed.count(), peakMemoryKiB());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +123,9 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
   for (int i = 2; i + 1 < argc; i += 2) {
     options[argv[i]] = argv[i + 1];
+  }
+  if (command == "check" && options.contains("--store")) {
+    return timeTheStoreCheck(options["--store"]);
   }
   if ((command != "export" && command != "script") || !options.contains("--store") ||
       !options.contains("--db") || (command == "script" && !options.contains("--script")) ||

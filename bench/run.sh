@@ -18,7 +18,8 @@
 # with the window shown on a virtual screen (Xvfb), at WINDOW_N and 2 WINDOW_N titles.
 # Each figure is the median of three runs after an untimed warm-up export; the peak memory of (a)
 # is taken at N and 2N. It prints the times, the table of figures and goals, and where (a), (b),
-# (c), the remote (a) and the shown window's (a) spend their time.
+# (c), the remote (a) and the shown window's (a) spend their time, with the check of the store
+# that every run makes before its first section timed alone on each store.
 #
 # How long it takes (8 cores): 5 to 7 minutes at the defaults, as busy as the machine is: 2.5 to 3
 # in the remote runs, mostly the client replaying the script through the proxy (50 to 65 s a
@@ -126,6 +127,24 @@ replay() {
 }
 count_titles() { "${client[@]}" -N -e "SELECT COUNT(*) FROM \`$1\`.titles"; }
 median() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+
+# The check of a store that both exports make before their first section, timed alone: the
+# median of three, in seconds, goes to $checked.
+checked=""
+time_check() {
+  local file=$1 name=$2 rep times=()
+  for rep in 1 2 3; do
+    run_driver "$VT_TEST_MYSQL_PORT" "$name$rep" check --store "$file"
+    times+=("$(field "$name$rep" seconds)")
+  done
+  checked=$(median "${times[@]}")
+}
+store_mib() { awk -v s="$(stat -c %s "$1")" 'BEGIN { printf "%.0f", s / 1048576 }'; }
+
+time_check "$work/library.sqlite" check-n
+check_n=$checked
+time_check "$work/library2.sqlite" check-2n
+check_2n=$checked
 
 # A fresh server pays for its first writes (tablespaces, buffer pool); an untimed export first
 # gives every timed run the same warm server.
@@ -249,6 +268,10 @@ hs=(); ws=(); w2s=()
 if [ "$window_n" -gt 0 ]; then
   "$store" "$work/window.sqlite" "$window_n" >/dev/null
   "$store" "$work/window2.sqlite" "$((2 * window_n))" >/dev/null
+  time_check "$work/window.sqlite" check-w
+  check_w=$checked
+  time_check "$work/window2.sqlite" check-w2
+  check_w2=$checked
 
   # Xvfb picks a free display and writes its number once it takes connections.
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/xvfb.display" \
@@ -301,6 +324,10 @@ awk -v n="$n" -v a="$a" -v b="$b" -v c="$c" -v d="$d" -v f="$floor" -v sm="$scri
   printf "(d) mariadb replays the script  %8.3f s\n", d
   printf "floor: mariadb, one INSERT      %8.3f s   (all titles of the script in one statement)\n", f
 }'
+awk -v n="$n" -v c1="$check_n" -v c2="$check_2n" -v m1="$(store_mib "$work/library.sqlite")" \
+  -v m2="$(store_mib "$work/library2.sqlite")" 'BEGIN {
+  printf "store check before the first section, alone: %.3f s at %d titles (%d MiB), %.3f s at %d (%d MiB)\n", c1, n, m1, c2, 2 * n, m2
+}'
 if [ "$remote_n" -gt 0 ]; then
   ra=$(median "${ras[@]}"); rd=$(median "${rds[@]}")
   awk -v rn="$remote_n" -v ra="$ra" -v rd="$rd" -v rt="$rtt" -v rl="$rtt_local" \
@@ -321,6 +348,10 @@ if [ "$window_n" -gt 0 ]; then
   printf "(a) hidden window, %6d titles  %8.3f s\n", wn, h
   printf "(a) shown window,  %6d titles  %8.3f s\n", wn, w
   printf "(a) shown window,  %6d titles  %8.3f s\n", 2 * wn, w2
+}'
+  awk -v wn="$window_n" -v c1="$check_w" -v c2="$check_w2" \
+    -v m1="$(store_mib "$work/window.sqlite")" -v m2="$(store_mib "$work/window2.sqlite")" 'BEGIN {
+  printf "store check before the first section, alone: %.3f s at %d titles (%d MiB), %.3f s at %d (%d MiB)\n", c1, wn, m1, c2, 2 * wn, m2
 }'
 else
   hidden=""; shown=""; shown2=""
@@ -362,31 +393,35 @@ awk -v n="$n" -v rn="$remote_n" -v a="$a" -v b="$b" -v d="$d" -v f="$floor" -v r
   }'
 echo
 
-# Where each run spends its time: before the first section (the check of the store, and for
-# Export to DB the connection step), then the sections, from their announcement to their closing
-# caption.
+# Where each run spends its time: before the first section (the check of the store, whose time
+# alone on that store is given, and for Export to DB the connection step), then the sections,
+# from their announcement to their closing caption.
 sections() {
-  awk '
+  awk -v check="$2" '
     / Status: Processing [^.]*\.\.\.$/ { start = $1; if (first == "") first = $1 }
     /complete!$/ {
       if ($0 ~ /orrower/) b += $1 - start; else if ($0 ~ /helf/) s += $1 - start; else t += $1 - start
     }
     END {
-      printf "before the first section %.3f s, borrowers and loans %.3f s, shelves %.3f s,", first, b, s
-      printf " titles %.3f s\n", t
+      printf "before the first section %.3f s (the store check alone %.3f s),", first, check
+      printf " borrowers and loans %.3f s, shelves %.3f s, titles %.3f s\n", b, s, t
     }
   ' "$work/$1.err"
 }
-echo "sections of (a): $(sections a1)"
-echo "sections of (b): $(sections b1)"
-echo "sections of (c): $(sections c1)"
+echo "sections of (a): $(sections a1 "$check_n")"
+echo "sections of (b): $(sections b1 "$check_n")"
+echo "sections of (c): $(sections c1 "$check_n")"
 if [ "$remote_n" -gt 0 ]; then
-  echo "sections of remote (a): $(sections ra1)"
+  checked=$check_n
+  if [ "$remote_n" -ne "$n" ]; then
+    time_check "$remote_store" check-r
+  fi
+  echo "sections of remote (a): $(sections ra1 "$checked")"
   echo "delay proxy: $(sed -n 's/^vt_bench_delay_proxy: //p' "$work/proxy.log")"
 fi
 if [ "$window_n" -gt 0 ]; then
-  echo "sections of (a), hidden window: $(sections h1)"
-  echo "sections of (a), shown window: $(sections w1)"
+  echo "sections of (a), hidden window: $(sections h1 "$check_w")"
+  echo "sections of (a), shown window: $(sections w1 "$check_w")"
 fi
 elapsed_s=$((SECONDS - began))
 echo "whole run: $((elapsed_s / 60)) min $((elapsed_s % 60)) s"

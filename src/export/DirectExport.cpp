@@ -44,7 +44,7 @@ void DirectExport::DoExport() {
   }
   // A damaged page can hide rows without an error: the phases would replace loans and shelf
   // entries with nothing.
-  store::checkLibraryIntegrity();
+  store::checkLibraryStore();
 
   modMain::deliciouslibraryDB = std::make_shared<MySqlConnection>();
   if (!ConnectionStep(surface_).ConnectToDB()) {

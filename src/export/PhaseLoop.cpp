@@ -16,8 +16,10 @@ void runExportPhase(ExportSurface& surface, const ExportPhase& phase) {
     surface.clearListRows();
   }
   if (!CheckDLConnected()) {
-    surface.dialogs().showMessage("Error connecting to library database!");
-    return;
+    // The run opened the store before its first phase: it has gone or changed since, and what
+    // the run would write without it is not the library.
+    throw store::notOpened(modMain::deliciousSQLLiteDB ? modMain::deliciousSQLLiteDB->errorMessage()
+                                                       : std::string());
   }
   auto rows = store::select(phase.query, phase.parameters);
   const std::int32_t total = toInt32(static_cast<double>(rows->rowCount()));

@@ -81,10 +81,10 @@ struct ExportPhase {
 // The phase loop: reset the progress bar, clear the list, open the library store afresh, run the
 // query, and for each row show progress, do the work, show the row status and let pending events
 // run; then finish, commit, tell what the phase could not store as asked (server warnings, covers
-// not written: one message each) and show the closing status. A store that cannot be opened is
-// reported and ends the phase; a query without rows ends it quietly (no finish, no closing
-// status). When the window is closed during the run, the loop ends after the current row, as a
-// No answer would. A failed commit raises PhaseNotStoredError; any error that leaves the phase
+// not written: one message each) and show the closing status. A store that cannot be opened
+// ends the run (store::notOpened); a query without rows ends the phase quietly (no finish, no
+// closing status). When the window is closed during the run, the loop ends after the current row,
+// as a No answer would. A failed commit raises PhaseNotStoredError; any error that leaves the phase
 // rolls its rows back.
 void runExportPhase(ExportSurface& surface, const ExportPhase& phase);
 

@@ -43,6 +43,25 @@ template <class Error>
   throw Error(withSentence(error.what(), kNoScriptWritten));
 }
 
+// Runs a step of the run. An error still ends the run; its message also says that no script
+// was written.
+template <class Step>
+void endingWithoutScript(Step step) {
+  try {
+    step();
+  } catch (const vt::StoreReadError& error) {
+    rethrowWithoutScript(error);
+  } catch (const vt::StoreError& error) {
+    rethrowWithoutScript(error);
+  } catch (const vt::UnusableFileNameError& error) {
+    rethrowWithoutScript(error);
+  } catch (const vt::AbsentObjectError& error) {
+    rethrowWithoutScript(error);
+  } catch (const std::exception& error) {
+    rethrowWithoutScript(std::runtime_error(error.what()));
+  }
+}
+
 }  // namespace
 
 namespace vt {
@@ -61,8 +80,9 @@ void ScriptExport::DoMakeScript() {
   if (!settingsUsable(dialogs, RequiredSettings::DatabaseAndTable) || !namesFitAScript(dialogs)) {
     return;
   }
-  // Before a script file is chosen: a damaged page can hide rows without an error.
-  store::checkLibraryIntegrity();
+  // Before a script file is chosen: a damaged page can hide rows without an error, and a store
+  // that cannot be opened gives no script at all.
+  endingWithoutScript([] { store::checkLibraryStore(); });
 
   exportfile = dialogs.chooseSaveFile({.prompt = "Save Script As",
                                        .title = "Vellumtide",
@@ -84,21 +104,8 @@ void ScriptExport::DoMakeScript() {
     return;
   }
 
-  // An error still ends the run; its message also says that no script was written (the partial
-  // one goes with `script`).
-  try {
-    writeSections();
-  } catch (const StoreReadError& error) {
-    rethrowWithoutScript(error);
-  } catch (const StoreError& error) {
-    rethrowWithoutScript(error);
-  } catch (const UnusableFileNameError& error) {
-    rethrowWithoutScript(error);
-  } catch (const AbsentObjectError& error) {
-    rethrowWithoutScript(error);
-  } catch (const std::exception& error) {
-    rethrowWithoutScript(std::runtime_error(error.what()));
-  }
+  // The partial script of a run that an error ends goes with `script`.
+  endingWithoutScript([this] { writeSections(); });
 
   // A run that the window's closing ended leaves no script.
   if (run->stopRequested()) {

@@ -55,15 +55,20 @@ bool libraryFileExists() {
          std::filesystem::exists(*modMain::deliciousLibraryFile, error);
 }
 
-void checkLibraryIntegrity() {
+void checkLibraryStore() {
   if (!modMain::deliciousLibraryFile) {
     return;
   }
   StoreConnection library;
   library.databaseFile = *modMain::deliciousLibraryFile;
-  if (library.Connect()) {
-    library.checkIntegrity();
+  if (!library.Connect()) {
+    throw notOpened(library.errorMessage());
   }
+  library.checkIntegrity();
+}
+
+StoreReadError notOpened(const std::string& why) {
+  return StoreReadError("Error connecting to library database!" + (why.empty() ? "" : " " + why));
 }
 
 std::shared_ptr<QueryResult> select(const char* statement, const std::vector<std::string>& values) {

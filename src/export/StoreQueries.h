@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "records/QueryResult.h"
+#include "records/StoreConnection.h"
 #include "records/loan.h"
 
 // The statements that read a Delicious Library 2 store. Each value they need from an earlier
@@ -30,10 +31,14 @@ extern const char* const kLoans;
 // Whether the library file of the settings is set and exists (both runs check it first).
 bool libraryFileExists();
 
-// Checks the library file's integrity before a run reads it (StoreConnection::checkIntegrity):
-// a damaged store raises StoreReadError before anything is written. A file that cannot be
-// opened passes; each phase then reports that it cannot connect.
-void checkLibraryIntegrity();
+// Opens the library file of the settings and checks its integrity before a run reads it
+// (StoreConnection::checkIntegrity): a store that cannot be opened (notOpened) or is damaged
+// raises StoreReadError before anything is written.
+void checkLibraryStore();
+
+// The error that ends a run whose library store cannot be opened (a folder, a pipe, a device, a
+// file the user may not read): "Error connecting to library database!", then why.
+StoreReadError notOpened(const std::string& why);
 
 // Runs a statement on the open store connection (modMain). A store that cannot run it is not
 // a Delicious Library 2 store, or lacks a table or column the statement needs: that is a

@@ -252,7 +252,12 @@ bool StoreConnection::Connect() {
   sqlite3* raw = nullptr;
   const int status = sqlite3_open_v2(databaseFile.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
   if (status != SQLITE_OK) {
-    errorMessage_ = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(status);
+    // The system's reason where there is one ("Permission denied"), otherwise SQLite's.
+    const int systemError = raw != nullptr ? sqlite3_system_errno(raw) : 0;
+    errorMessage_ = databaseFile.string() + " cannot be opened: " +
+                    (systemError != 0 ? std::generic_category().message(systemError)
+                     : raw != nullptr ? sqlite3_errmsg(raw)
+                                      : sqlite3_errstr(status));
     sqlite3_close_v2(raw);
     return false;
   }
@@ -282,12 +287,22 @@ std::shared_ptr<QueryResult> StoreConnection::Select(const std::string& statemen
 }
 
 void StoreConnection::checkIntegrity() {
-  auto answer = Select("PRAGMA quick_check(1)");
+  const auto damaged = [this](const std::string& problem) {
+    return StoreReadError(databaseFile.string() +
+                          " cannot be read as a Delicious Library 2 store: the file is damaged (" +
+                          problem + ")");
+  };
+  auto answer = Select("PRAGMA integrity_check(1)");
   if (!answer) {
     return;
   }
   std::string problem = answer->atEnd() ? "no answer" : answer->valueAt(0).value_or("");
   if (problem == "ok") {
+    // A file cut inside its last page reads as if the missing bytes were zeros, which no check
+    // of its structure can tell from data.
+    if (auto cut = cutShort()) {
+      throw damaged(*cut);
+    }
     return;
   }
   // The first line names the database ("*** in database main ***"); the problem follows.
@@ -295,9 +310,27 @@ void StoreConnection::checkIntegrity() {
   if (problem.starts_with(kDatabaseLine)) {
     problem.erase(0, kDatabaseLine.size());
   }
-  throw StoreReadError(databaseFile.string() +
-                       " cannot be read as a Delicious Library 2 store: the file is damaged (" +
-                       problem + ")");
+  throw damaged(problem);
+}
+
+// The size of the open file, as SQLite sees it, against the page size in its header.
+std::optional<std::string> StoreConnection::cutShort() {
+  auto pageSize = Select("PRAGMA page_size");
+  const std::int64_t page =
+      pageSize && !pageSize->atEnd() ? std::stoll(pageSize->valueAt(0).value_or("0")) : 0;
+  sqlite3_file* file = nullptr;
+  sqlite3_int64 size = 0;
+  if (page <= 0 ||
+      sqlite3_file_control(db_->db(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr ||
+      file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
+    throw StoreReadError(databaseFile.string() + " could not be read: its size is not known");
+  }
+  if (size % page == 0) {
+    return std::nullopt;
+  }
+  return "its size, " + std::to_string(size) + " bytes, is not a whole number of its " +
+         std::to_string(page) + "-byte pages";
 }
 
 std::shared_ptr<QueryResult> selectFromStore(StoreConnection& store, const std::string& statement,

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,8 +39,10 @@ class StoreConnection {
   // Set before Connect.
   std::chrono::milliseconds busyTimeout{2000};
 
-  // Opens databaseFile read-only; false when it cannot be opened. Only a regular file (or a
-  // link to one) is opened: a FIFO or a device would block in open() or is no store.
+  // Opens databaseFile read-only; false when it cannot be opened, and errorMessage() names the
+  // file and why ("... is not a regular file", "... cannot be opened: Permission denied"). Only a
+  // regular file (or a link to one) is opened: a FIFO or a device would block in open() or is no
+  // store.
   bool Connect();
   bool isConnected() const { return db_ != nullptr; }
 
@@ -52,13 +55,18 @@ class StoreConnection {
 
   const std::string& errorMessage() const { return errorMessage_; }
 
-  // Checks the structure of the whole file (SQLite's quick_check), since a damaged page can make
-  // a query return fewer rows, or none, without an error. A damaged file raises StoreReadError
-  // naming the file and the first problem found; a file that is no database at all passes, for
-  // the statements that need the store to say what is missing.
+  // Checks the whole file as SQLite's integrity_check does (every page, and every index against
+  // its table), and that it ends on a whole page, since a damaged page, a wrong index entry or a
+  // file cut short can make a query return fewer rows, other rows or cut values without an
+  // error. A damaged file raises StoreReadError naming the file and the first problem found; a
+  // file that is no database at all passes, for the statements that need the store to say what
+  // is missing.
   void checkIntegrity();
 
  private:
+  // Why the open file is shorter than its last page, or nothing.
+  std::optional<std::string> cutShort();
+
   // The open store and its prepared statements, kept for the next Select of the same text:
   // an export runs the same few statements once per title.
   std::shared_ptr<StatementCache> db_;

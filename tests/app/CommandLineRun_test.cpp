@@ -568,8 +568,9 @@ TEST_F(CommandLineRunTest, ARunThatDidNotStoreEverythingEndsWithOne) {
   }
 }
 
-// A file that is no store, and a store of 3,000 titles with a damaged page in its titles
-// table: the run ends at the error, exits with 1, and neither writes the last line nor saves.
+// A file that is no store, a store of 3,000 titles with a damaged page in its titles table, one
+// whose index of loans names the next borrower in its last entry, and a folder in place of the
+// store: the run ends at the error, exits with 1, and neither writes the last line nor saves.
 TEST_F(CommandLineRunTest, AStoreThatCannotBeReadEndsWithOneWithoutTheLastLineOrSaving) {
   VT_REQUIRE_MYSQL();
   TestDatabase database;
@@ -585,6 +586,17 @@ TEST_F(CommandLineRunTest, AStoreThatCannotBeReadEndsWithOneWithoutTheLastLineOr
     vt::test::damagePage(file, pages.leaves.at(pages.leaves.size() / 2));
     return file;
   };
+  const auto loanMovedToTheNextBorrower = [this] {
+    vt::test::StoreBuilder store;
+    const int book = store.addTitle({.type = "Book", .title = "Lent"});
+    store.addPerson("first:ABPerson");
+    store.addLoan(store.addPerson("second:ABPerson"), book, 233000000.0);
+    store.addPerson("third:ABPerson");
+    const fs::path file = store.write(dir / "moved-loan.sqlite");
+    vt::test::nameNextKeyInLastIndexEntry(file, "ZLOAN_ZBORROWER_INDEX");
+    return file;
+  };
+  fs::create_directory(dir / "folder.sqlite");
   struct Case {
     const char* name;
     fs::path library;
@@ -595,6 +607,10 @@ TEST_F(CommandLineRunTest, AStoreThatCannotBeReadEndsWithOneWithoutTheLastLineOr
        "file is not a database"},
       {"damaged page", damagedStore(),
        "cannot be read as a Delicious Library 2 store: the file is damaged ("},
+      {"index entry of a loan", loanMovedToTheNextBorrower(),
+       "cannot be read as a Delicious Library 2 store: the file is damaged (row 1 missing from "
+       "index ZLOAN_ZBORROWER_INDEX)"},
+      {"folder", dir / "folder.sqlite", "Error connecting to library database! "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

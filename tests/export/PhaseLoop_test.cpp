@@ -10,6 +10,7 @@
 #include "export/PhaseLoop.h"
 #include "export/PhaseTransaction.h"
 #include "export/StoreQueries.h"
+#include "records/StoreConnection.h"
 #include "support/RecordingSurface.h"
 
 namespace vt::test {
@@ -96,6 +97,8 @@ TEST_F(PhaseLoopSurfaceTest, HowALoopEndsEarly) {
   }
 }
 
+// A phase without rows ends quietly after its start; one that cannot open the store ends the
+// run there, with the reason, and shows nothing of its own.
 TEST_F(PhaseLoopSurfaceTest, APhaseWithoutRowsOrWithoutAStoreEndsAfterItsStart) {
   useBooks(0);
   ExportPhase phase = booksPhase(surface);
@@ -107,8 +110,14 @@ TEST_F(PhaseLoopSurfaceTest, APhaseWithoutRowsOrWithoutAStoreEndsAfterItsStart) 
   EXPECT_TRUE(surface.statuses.empty()) << "no finish, no closing status";
 
   modMain::deliciousLibraryFile = dir.path();  // a folder is no store
-  runExportPhase(surface, booksPhase(surface));
-  EXPECT_EQ(surface.scripted->messages, Strings{"Error connecting to library database!"});
+  try {
+    runExportPhase(surface, booksPhase(surface));
+    ADD_FAILURE() << "the phase went on without its store";
+  } catch (const StoreReadError& error) {
+    EXPECT_EQ(error.what(), "Error connecting to library database! " + dir.path().string() +
+                                " is not a regular file");
+  }
+  EXPECT_EQ(surface.scripted->messages, Strings{});
   EXPECT_TRUE(surface.statuses.empty());
 }
 
@@ -158,23 +167,38 @@ TEST_F(PhaseLoopTest, ProgressIsTheShareOfRowsDoneCutToAWholeNumber) {
   EXPECT_EQ(bar.value(), 0);
 }
 
-TEST_F(PhaseLoopRunTest, AStoreThatCannotBeOpenedIsReportedOncePerPhaseAndTheRunGoesOn) {
+// The store is moved away after the run has checked it: the phase that cannot open it ends the
+// run with the reason. The phase before it stays stored; there is no "Done".
+TEST_F(PhaseLoopRunTest, AStoreThatCannotBeOpenedAtAPhaseEndsTheRun) {
   VT_REQUIRE_MYSQL();
-  std::filesystem::create_directories(dir / "a folder");
-  useLibrary(dir / "a folder");
+  StoreBuilder store;
+  store.addTitle({.type = "Movie", .title = "Earlier phase", .uuid = "UUID-M"});
+  store.addTitle({.type = "Book", .title = "Later phase", .uuid = "UUID-B"});
+  const auto file = store.write(dir / "store.sqlite");
+  useLibrary(file);
   modMain::blExportMovies = modMain::blExportBooks = true;
-  window->ShowProgress(1, 2);
-  window->addListRow("left from before");
+  QObject::connect(window.get(), &Window1::statusShown, [&](const QString& caption) {
+    if (caption == "Status: Processing Books...") {
+      std::filesystem::rename(file, dir / "moved.sqlite");
+    }
+  });
 
-  window->DoExport();
+  try {
+    window->DoExport();
+    ADD_FAILURE() << "the run ended without an error";
+  } catch (const StoreReadError& error) {
+    EXPECT_EQ(error.what(),
+              "Error connecting to library database! " + file.string() + " does not exist");
+  }
 
-  EXPECT_EQ(dialogs->messages, (Strings{"Error connecting to library database!",
-                                        "Error connecting to library database!"}));
-  EXPECT_EQ(statuses, (Strings{"Status: Processing Movies...", "Status: Processing Books...",
-                               "Status: Done."}));
+  EXPECT_EQ(dialogs->messages, Strings{});
+  EXPECT_EQ(statuses, (Strings{"Status: Processing Movies...", "Status: Processing Movie... 2",
+                               "Status: Movie processing complete!", "Status: Processing Books...",
+                               "Status: Ready"}));
   EXPECT_EQ(window->control<QProgressBar>("pBar").value(), 0);
   EXPECT_TRUE(listRows().empty());
   EXPECT_TRUE(modMain::libraryHasBeenLoaded) << "opening returned, it raised nothing";
+  EXPECT_EQ(db.rows("SELECT UUID FROM titles"), Strings{"UUID-M"});
 }
 
 TEST_F(PhaseLoopTest, AnErrorWhileOpeningTheStoreCountsAsNotOpened) {

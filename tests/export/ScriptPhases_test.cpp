@@ -15,6 +15,7 @@
 #include "export/ScriptRunFixture.h"
 #include "export/ScriptStatements.h"
 #include "platform/AddressBook.h"
+#include "records/StoreConnection.h"
 #include "records/StoreError.h"
 #include "records/modMain.h"
 #include "support/Joined.h"
@@ -262,7 +263,7 @@ TEST_F(ScriptPhasesTest, EveryMediaTypeIsAnnouncedInTheScriptsOrder) {
                       }));
 }
 
-TEST_F(ScriptPhasesTest, AStoreThatCannotBeOpenedIsReportedOncePerSection) {
+TEST_F(ScriptPhasesTest, AStoreThatCannotBeOpenedEndsTheRunWithoutAScript) {
   // A socket exists as a file, yet cannot be opened as one.
   const auto socketFile = dir / "Library.sqlite";
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -276,18 +277,18 @@ TEST_F(ScriptPhasesTest, AStoreThatCannotBeOpenedIsReportedOncePerSection) {
   modMain::blExportShelves = modMain::blExportLoans = modMain::blExportBooks = true;
   dialogs->files.push_back(scriptFile());
 
-  window->DoMakeScript();
+  try {
+    window->DoMakeScript();
+    ADD_FAILURE() << "the run ended without an error";
+  } catch (const StoreReadError& error) {
+    EXPECT_EQ(error.what(), "Error connecting to library database! " + socketFile.string() +
+                                " is not a regular file. No script was written.");
+  }
   ::close(fd);
 
-  EXPECT_EQ(dialogs->messages,
-            std::vector<std::string>(3, "Error connecting to library database!"));
-  EXPECT_EQ(linesOf(readFile(scriptFile())), script::schemaLines("library", "titles"));
-  EXPECT_EQ(statuses, (std::vector<std::string>{
-                          "Status: Processing shelves...",
-                          "Status: Processing borrowers and loans...",
-                          "Status: Processing Books...",
-                          "Status: Done. 0 processed.",
-                      }));
+  EXPECT_TRUE(dialogs->messages.empty());
+  EXPECT_FALSE(std::filesystem::exists(scriptFile())) << "not even the schema";
+  EXPECT_EQ(statuses, std::vector<std::string>{"Status: Ready"});
 }
 
 TEST_F(ScriptPhasesTest, AStoreThatCannotBeReadEndsTheRunAndTheNextRunWorks) {

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "export/ExportRunFixture.h"
 #include "records/StoreError.h"
+#include "support/UnprivilegedUser.h"
 #include "support/WatchedFifo.h"
 
 namespace vt::test {
@@ -321,7 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(caseInfo.param.name);
     });
 
-// A small library whose titles fit one page of the store: five books on a shelf, each lent.
+// A small library whose titles fit one page of the store: five books on a shelf, each lent to
+// one of two borrowers. Keys in ZSHELF: the reader 1, the shelf 2, an empty shelf 3, the friend
+// 4 and a newcomer without loans 5; so the last entry of the index of shelf entries names the
+// shelf 2, and the last of the index of loans the friend.
 const std::filesystem::path& smallLibrary() {
   static const auto folder = std::make_unique<TempDir>();
   static const std::filesystem::path file = [] {
@@ -330,9 +335,11 @@ const std::filesystem::path& smallLibrary() {
     for (int i = 1; i <= 5; ++i) {
       books.push_back(store.addTitle({.type = "Book", .title = "Book " + std::to_string(i)}));
     }
-    store.addShelf("Everything", "SHELF-ALL", books);
     const int reader = store.addPerson("reader:ABPerson");
+    store.addShelf("Everything", "SHELF-ALL", books);
+    store.addShelf("Empty", "SHELF-EMPTY");
     const int friendPk = store.addPerson("friend:ABPerson");
+    store.addPerson("newcomer:ABPerson");
     for (int i = 1; i <= 5; ++i) {
       store.addLoan(i % 2 == 0 ? reader : friendPk, books[i - 1], 233000000.0 + i);
     }
@@ -342,37 +349,53 @@ const std::filesystem::path& smallLibrary() {
 }
 
 // The library was damaged before the run: the run's check finds it before anything is written,
-// so an earlier export's rows stay as they are, and Make Script asks for no file. The first case
-// hides rows without an error: with the cell pointers of the titles' one page zeroed, the joins of
-// loans and shelf entries find no title, and the phases would replace both with nothing.
+// so an earlier export's rows stay as they are, and Make Script asks for no file and keeps the
+// script of an earlier run. Every case but the overwritten pages hides or changes rows without
+// an error: with the cell pointers of the titles' one page zeroed, the joins of loans and shelf
+// entries find no title, and the phases would replace both with nothing; an index entry that
+// names the next borrower or shelf (which SQLite's quick check does not see) moves a loan or a
+// shelf entry there; a file cut inside its last page reads as if its last bytes were zeros.
 TEST_F(StoreErrorsTest, ADamagedStoreIsFoundBeforeAnythingIsWritten) {
   VT_REQUIRE_MYSQL();
+  using Damage = std::function<void(const std::filesystem::path&)>;
+  const auto overwrite = [](const char* btree, bool middleLeaf) -> Damage {
+    return [btree, middleLeaf](const std::filesystem::path& file) {
+      const StorePages pages = pagesOf(file, btree);
+      damagePage(file, middleLeaf ? pages.leaves[pages.leaves.size() / 2] : pages.root);
+    };
+  };
+  const auto nameNextKey = [](const char* index) -> Damage {
+    return [index](const std::filesystem::path& file) { nameNextKeyInLastIndexEntry(file, index); };
+  };
   struct Case {
     const char* what;
     const std::filesystem::path& library;
-    const char* btree;
-    std::function<void(const std::filesystem::path&, const StorePages&)> damage;
+    Damage damage;
   };
   const Case cases[] = {
       {"the titles' page, its cell pointers zeroed", smallLibrary(),
-       "ZABSTRACTAMAZONATTRIBUTESHOLDER",
-       [](const std::filesystem::path& file, const StorePages& pages) {
-         zeroPageBytes(file, pages.root, 8, 200);
+       [](const std::filesystem::path& file) {
+         zeroPageBytes(file, pagesOf(file, "ZABSTRACTAMAZONATTRIBUTESHOLDER").root, 8, 200);
        }},
-      {"a page of descriptions overwritten", pristineLibrary(), "ZRICHTEXTCONTAINER",
-       [](const std::filesystem::path& file, const StorePages& pages) {
-         damagePage(file, pages.leaves[pages.leaves.size() / 2]);
-       }},
-      {"the loans' page overwritten", pristineLibrary(), "ZLOAN",
-       [](const std::filesystem::path& file, const StorePages& pages) {
-         damagePage(file, pages.root);
+      {"a page of descriptions overwritten", pristineLibrary(),
+       overwrite("ZRICHTEXTCONTAINER", true)},
+      {"the loans' page overwritten", pristineLibrary(), overwrite("ZLOAN", false)},
+      {"the last loan's index entry names the next borrower", smallLibrary(),
+       nameNextKey("ZLOAN_ZBORROWER_INDEX")},
+      {"the last shelf entry's index entry names the next shelf", smallLibrary(),
+       nameNextKey("Z_6SHELVES_Z_38SHELVES_INDEX")},
+      {"cut by one byte", smallLibrary(),
+       [](const std::filesystem::path& file) {
+         std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1);
        }},
   };
   const auto file = dir / "Library.sqlite";
   const auto script = dir / "Library.sql";
+  const std::string earlierScript = "CREATE DATABASE IF NOT EXISTS `earlier`;\n";
   const auto storedRows = [this] {
     return Strings{db.scalar("SELECT GROUP_CONCAT(borrowerid, mediauuid ORDER BY id) FROM loans"),
-                   db.scalar("SELECT GROUP_CONCAT(titleuuid) FROM shelftitles"), count("titles")};
+                   db.scalar("SELECT GROUP_CONCAT(shelfid, titleuuid) FROM shelftitles"),
+                   db.scalar("SELECT COUNT(*) FROM borrowers"), count("titles")};
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -390,7 +413,8 @@ TEST_F(StoreErrorsTest, ADamagedStoreIsFoundBeforeAnythingIsWritten) {
     ASSERT_NE(before[0], "<NULL>");
     ASSERT_NE(before[1], "<NULL>");
 
-    c.damage(file, pagesOf(file, c.btree));
+    c.damage(file);
+    dir.write("Library.sql", earlierScript);
     for (const bool scriptRun : {false, true}) {
       SCOPED_TRACE(scriptRun ? "Make Script" : "Export to DB");
       statuses.clear();
@@ -405,46 +429,79 @@ TEST_F(StoreErrorsTest, ADamagedStoreIsFoundBeforeAnythingIsWritten) {
                                 0),
                   0u)
             << message;
+        EXPECT_EQ(message.ends_with(". No script was written."), scriptRun) << message;
       }
       EXPECT_EQ(statuses, Strings{"Status: Ready"}) << "no phase began";
       EXPECT_FALSE(window->runInProgress());
     }
     EXPECT_EQ(dialogs->files.size(), 1u) << "no script file was asked for";
-    EXPECT_FALSE(std::filesystem::exists(script));
+    EXPECT_EQ(readFile(script), earlierScript);
     EXPECT_EQ(storedRows(), before) << "the rows of the earlier export stay";
   }
 }
 
-// A FIFO would block the run in open() for good, and a device is no store: each phase reports
-// the store as not opened, as for a folder, and both runs end.
-TEST_F(StoreErrorsTest, ALibraryPathThatIsNoRegularFileIsNeverOpened) {
+// A library path that cannot be opened as a store (a folder, a pipe, a device, a file the user
+// may not read) ends both runs before anything is written, with the reason: no phase, no "Done",
+// and Make Script keeps the script of an earlier run at the chosen name. A pipe is never opened:
+// it would block the run in open() for good.
+TEST_F(StoreErrorsTest, AStoreThatCannotBeOpenedEndsBothRunsAndKeepsAnEarlierScript) {
   VT_REQUIRE_MYSQL();
-  WatchedFifo fifo(dir / "Library.sqlite");
-  for (const std::filesystem::path& library : {fifo.path(), std::filesystem::path("/dev/zero")}) {
-    SCOPED_TRACE(library.string());
-    useLibrary(library);
+  const UnprivilegedUser user;
+  ASSERT_EQ(user.failure(), "");
+  WatchedFifo fifo(dir / "Pipe.sqlite");
+  std::filesystem::create_directory(dir / "Folder.sqlite");
+  StoreBuilder store;
+  store.addTitle({.type = "Book", .title = "A"});
+  const auto unreadable = store.write(dir / "Unreadable.sqlite");
+  std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+  user.takeOver(dir.path());
+  struct Case {
+    std::filesystem::path library;
+    std::string why;
+    bool asUnprivilegedUser;  // root may read any file
+  };
+  const Case cases[] = {
+      {dir / "Folder.sqlite", "is not a regular file", false},
+      {fifo.path(), "is not a regular file", false},
+      {"/dev/null", "is not a regular file", false},
+      {unreadable, "cannot be opened: Permission denied", true},
+  };
+  const auto script = dir / "Library.sql";
+  const std::string earlierScript = "CREATE DATABASE IF NOT EXISTS `earlier`;\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library.string());
+    useLibrary(c.library);
     clearFlags();
     checkShelves(true);
-    modMain::blExportShelves = modMain::blExportBooks = true;
-
-    dialogs->messages.clear();
-    statuses.clear();
-    window->DoExport();
-    EXPECT_EQ(dialogs->messages, Strings(2, "Error connecting to library database!"));
-    EXPECT_EQ(statuses, (Strings{"Status: Processing shelves...", "Status: Processing Books...",
-                                 "Status: Done."}));
-
-    dialogs->messages.clear();
-    statuses.clear();
-    dialogs->files = {dir / "Library.sql"};
-    window->DoMakeScript();
-    EXPECT_EQ(dialogs->messages, Strings(2, "Error connecting to library database!"));
-    EXPECT_EQ(statuses, (Strings{"Status: Processing shelves...", "Status: Processing Books...",
-                                 "Status: Done. 0 processed."}));
+    checkLoans(true);
+    modMain::blExportShelves = modMain::blExportLoans = modMain::blExportBooks = true;
+    dir.write("Library.sql", earlierScript);
+    std::optional<ActingAs> unprivileged;
+    if (c.asUnprivilegedUser) {
+      unprivileged.emplace(user);
+      ASSERT_TRUE(unprivileged->holds()) << unprivileged->failure();
+    }
+    for (const bool scriptRun : {false, true}) {
+      SCOPED_TRACE(scriptRun ? "Make Script" : "Export to DB");
+      dialogs->messages.clear();
+      dialogs->files = {script};
+      statuses.clear();
+      try {
+        scriptRun ? window->DoMakeScript() : window->DoExport();
+        ADD_FAILURE() << "the run ended without an error";
+      } catch (const StoreReadError& error) {
+        EXPECT_EQ(error.what(), "Error connecting to library database! " + c.library.string() +
+                                    " " + c.why + (scriptRun ? ". No script was written." : ""));
+      }
+      EXPECT_EQ(dialogs->messages, Strings{}) << "one error, not one message per phase";
+      EXPECT_EQ(statuses, Strings{"Status: Ready"}) << "no phase, no \"Done\"";
+      EXPECT_FALSE(window->runInProgress());
+    }
+    unprivileged.reset();
+    EXPECT_EQ(readFile(script), earlierScript) << "the earlier script stays as it was";
   }
   EXPECT_FALSE(fifo.wasOpened());
-  EXPECT_EQ(count("titles"), "0");
-  EXPECT_EQ(count("shelves"), "0");
+  EXPECT_EQ(stored(), Strings(5, "0"));
 }
 
 }  // namespace

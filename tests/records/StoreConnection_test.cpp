@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "platform/Errors.h"
 #include "support/StoreBuilder.h"
@@ -218,20 +219,40 @@ TEST(StoreConnectionDamageTest, ADamagedPageIsAnErrorWhereverTheReadMeetsIt) {
   }
 }
 
+// SQLite's quick check of a file: "ok", or its first problem.
+std::string quickCheck(const std::filesystem::path& file) {
+  sqlite3* raw = nullptr;
+  sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+  std::string answer = "no answer";
+  sqlite3_exec(
+      db.get(), "PRAGMA quick_check(1)",
+      [](void* out, int, char** values, char**) {
+        *static_cast<std::string*>(out) = values[0] != nullptr ? values[0] : "";
+        return 0;
+      },
+      &answer, nullptr);
+  return answer;
+}
+
 // A damaged page need not make a query fail: the integrity check finds the damage before the
-// queries read the file, and names the file and the first problem. A sound store and a file that
-// is no database pass (the queries tell of the latter).
+// queries read the file, and names the file and the first problem. That takes the full check:
+// an index entry that names another row, and a file cut inside its last page, pass SQLite's
+// quick check. A sound store and a file that is no database pass (the queries tell of the
+// latter).
 TEST(StoreConnectionIntegrityTest, TheCheckFindsDamageThatTheQueriesDoNotReport) {
   test::TempDir dir;
   const auto pristine = dir / "pristine.sqlite";
+  // The media's page comes last in the file, so that a cut at its end cuts a UUID.
   runSql(pristine,
+         "CREATE TABLE ZLOAN (Z_PK INTEGER PRIMARY KEY, ZMEDIUM INTEGER);"
+         "CREATE INDEX ZLOAN_ZMEDIUM_INDEX ON ZLOAN (ZMEDIUM);"
+         "INSERT INTO ZLOAN VALUES (1, 2), (2, 5);"
          "CREATE TABLE ZITEM (Z_PK INTEGER PRIMARY KEY, ZTITLE VARCHAR);"
          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)"
          " INSERT INTO ZITEM SELECT i, printf('Title %04d %.80c', i, 'x') FROM n;"
          "CREATE TABLE ZMEDIUM (Z_PK INTEGER PRIMARY KEY, ZUUIDSTRING VARCHAR);"
-         "INSERT INTO ZMEDIUM VALUES (1, 'U-1'), (2, 'U-2'), (3, 'U-3'), (4, 'U-4'), (5, 'U-5');"
-         "CREATE TABLE ZLOAN (Z_PK INTEGER PRIMARY KEY, ZMEDIUM INTEGER);"
-         "INSERT INTO ZLOAN VALUES (1, 2), (2, 5);");
+         "INSERT INTO ZMEDIUM VALUES (1, 'U-1'), (2, 'U-2'), (3, 'U-3'), (4, 'U-4'), (5, 'U-5');");
   const test::StorePages pages = test::pagesOf(pristine, "ZITEM");
   const int mediaPage = test::pagesOf(pristine, "ZMEDIUM").root;
   const char* const join =
@@ -240,19 +261,31 @@ TEST(StoreConnectionIntegrityTest, TheCheckFindsDamageThatTheQueriesDoNotReport)
     const char* name;
     std::function<void(const std::filesystem::path&)> damage;
     const char* problem;  // what the check reports; nothing when the file passes
+    bool passesQuickCheck;
   };
   const Case cases[] = {
-      {"sound", [](const std::filesystem::path&) {}, nullptr},
+      {"sound", [](const std::filesystem::path&) {}, nullptr, true},
       {"cell pointers of a table's one page zeroed",
        [&](const std::filesystem::path& file) { test::zeroPageBytes(file, mediaPage, 8, 200); },
-       "On tree page "},
+       "On tree page ", false},
       {"a leaf overwritten",
        [&](const std::filesystem::path& file) {
          test::damagePage(file, pages.leaves[pages.leaves.size() / 2]);
        },
-       "Page "},
+       "Page ", false},
+      {"the last index entry names the next medium",
+       [](const std::filesystem::path& file) {
+         test::nameNextKeyInLastIndexEntry(file, "ZLOAN_ZMEDIUM_INDEX");
+       },
+       "row 2 missing from index ZLOAN_ZMEDIUM_INDEX", true},
+      {"cut by one byte",
+       [](const std::filesystem::path& file) {
+         std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1);
+       },
+       "bytes, is not a whole number of its 4096-byte pages", true},
       {"no database",
-       [](const std::filesystem::path& file) { std::ofstream(file) << "Just notes.\n"; }, nullptr},
+       [](const std::filesystem::path& file) { std::ofstream(file) << "Just notes.\n"; }, nullptr,
+       false},
   };
   int caseNumber = 0;
   for (const Case& c : cases) {
@@ -260,6 +293,7 @@ TEST(StoreConnectionIntegrityTest, TheCheckFindsDamageThatTheQueriesDoNotReport)
     const auto file = dir / ("store-" + std::to_string(++caseNumber) + ".sqlite");
     std::filesystem::copy_file(pristine, file);
     c.damage(file);
+    EXPECT_EQ(quickCheck(file) == "ok", c.passesQuickCheck) << quickCheck(file);
     StoreConnection store;
     store.databaseFile = file;
     ASSERT_TRUE(store.Connect());
@@ -287,6 +321,15 @@ TEST(StoreConnectionIntegrityTest, TheCheckFindsDamageThatTheQueriesDoNotReport)
   auto rows = store.Select(join);
   ASSERT_TRUE(rows) << store.errorMessage();
   EXPECT_TRUE(rows->atEnd()) << "the damage hides the loans' titles";
+  // And the loan whose index entry names another medium is found under that one, not its own.
+  StoreConnection renamed;
+  renamed.databaseFile = dir / "store-4.sqlite";
+  ASSERT_TRUE(renamed.Connect());
+  for (const auto& [medium, loans] : {std::pair{"5", ""}, std::pair{"6", "2"}}) {
+    auto found = renamed.Select("SELECT Z_PK FROM ZLOAN WHERE ZMEDIUM = ?", {medium});
+    ASSERT_TRUE(found) << renamed.errorMessage();
+    EXPECT_EQ(found->atEnd() ? "" : found->text("Z_PK"), loans) << "medium " << medium;
+  }
 }
 
 // Another program holds the store's exclusive lock past the busy timeout, both before this

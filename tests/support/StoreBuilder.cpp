@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace vt::test {
 
@@ -554,6 +555,64 @@ void zeroPageBytes(const std::filesystem::path& file, int page, int offset, int 
   if (!out.write(zeros.data(), static_cast<std::streamsize>(zeros.size())) || !out.flush()) {
     throw std::runtime_error("zeroPageBytes: cannot write page " + std::to_string(page) + " of " +
                              file.string());
+  }
+}
+
+namespace {
+
+// An SQLite varint at a position: its value and its length in bytes.
+std::pair<std::uint64_t, std::size_t> readVarint(const std::string& bytes, std::size_t at) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < 9; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes.at(at + i));
+    if (i == 8) {
+      return {value << 8 | byte, 9};
+    }
+    value = value << 7 | (byte & 0x7F);
+    if ((byte & 0x80) == 0) {
+      return {value, i + 1};
+    }
+  }
+  return {value, 9};
+}
+
+}  // namespace
+
+void nameNextKeyInLastIndexEntry(const std::filesystem::path& file, const std::string& index) {
+  const StorePages layout = pagesOf(file, index);
+  const int page = layout.leaves.back();
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes = readPage(in, layout.pageSize, page);
+  }
+  const auto fail = [&](const std::string& why) {
+    return std::runtime_error("nameNextKeyInLastIndexEntry: " + index + " in " + file.string() +
+                              ": " + why);
+  };
+  constexpr int kIndexLeaf = 10;
+  constexpr std::uint64_t kOneByteInteger = 1;
+  if (static_cast<unsigned char>(bytes.at(0)) != kIndexLeaf) {
+    throw fail("its last leaf is no index leaf page");
+  }
+  // An index leaf cell: the payload's size, then the record: its header's size, the serial type
+  // of each value, then the values.
+  const std::uint32_t cells = bigEndian(bytes, 3, 2);
+  const std::size_t cell = bigEndian(bytes, 8 + 2 * (cells - 1), 2);
+  const auto payloadSize = readVarint(bytes, cell);
+  const std::size_t record = cell + payloadSize.second;
+  const auto headerSize = readVarint(bytes, record);
+  const auto firstType = readVarint(bytes, record + headerSize.second);
+  const std::size_t value = record + headerSize.first;
+  if (firstType.first != kOneByteInteger || static_cast<unsigned char>(bytes.at(value)) >= 127) {
+    throw fail("the last entry's first value is no one-byte number below 127");
+  }
+  const char next = static_cast<char>(bytes.at(value) + 1);
+  std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(page - 1) * layout.pageSize +
+            static_cast<std::streamoff>(value));
+  if (!out.write(&next, 1) || !out.flush()) {
+    throw fail("cannot write page " + std::to_string(page));
   }
 }
 

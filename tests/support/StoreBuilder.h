@@ -160,4 +160,11 @@ void damagePage(const std::filesystem::path& file, int page);
 // A failure throws std::runtime_error.
 void zeroPageBytes(const std::filesystem::path& file, int page, int offset, int count);
 
+// Adds one to the first value of an index's last entry, a small whole number such as a borrower's
+// or shelf's key, in place: the entry then names the next key while its row keeps the old one.
+// Every page stays a sound b-tree page, so only a check of the index against its table sees it;
+// a query through the index misses the row, or finds it under the other key. A failure (the value
+// is no one-byte number) throws std::runtime_error.
+void nameNextKeyInLastIndexEntry(const std::filesystem::path& file, const std::string& index);
+
 }  // namespace vt::test
