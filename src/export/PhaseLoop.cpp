@@ -6,9 +6,82 @@
 #include "export/StoreQueries.h"
 #include "platform/Dialogs.h"
 #include "platform/Text.h"
+#include "records/MySqlConnection.h"
 #include "records/modMain.h"
 
 namespace vt {
+
+namespace {
+
+// The phase's rows, each with its count and progress, its work, its status and the window's
+// events, until the rows end, the work says No or the window is closed during the run.
+void runRows(ExportSurface& surface, const ExportPhase& phase, QueryResult& rows,
+             std::int32_t total) {
+  std::int32_t counter = 0;
+  // One row's turn. False ends the loop: the work said No, or the window was closed.
+  bool closed = false;
+  const auto rowTurn = [&](const std::function<bool()>& work) {
+    if (phase.beforeRow) {
+      phase.beforeRow();
+    }
+    ++counter;
+    ShowProgress(surface, counter, total);
+    if (!work()) {
+      return false;
+    }
+    surface.setStatusCaption(phase.rowText + std::to_string(counter + 1));
+    surface.processPendingEvents();
+    closed = surface.closeRequestedDuringRun();
+    return !closed;
+  };
+  if (phase.batch == nullptr) {
+    while (!rows.atEnd() && rowTurn([&] { return phase.work(rows); })) {
+      rows.moveNext();
+    }
+    return;
+  }
+  RowBatch& batch = *phase.batch;
+  // Settles before the transaction rolls back, should an error leave the loop.
+  struct Settle {
+    RowBatch& batch;
+    ~Settle() { batch.settle(); }
+  } settle{batch};
+  const auto reportSent = [&] {
+    for (std::size_t i = 0; i < batch.sent(); ++i) {
+      if (!rowTurn([&] { return batch.report(i); })) {
+        batch.keepFirst(closed ? i + 1 : i);
+        return false;
+      }
+    }
+    batch.reported();
+    return true;
+  };
+  const auto flush = [&] {
+    batch.send();
+    return reportSent();
+  };
+  const auto drain = [&] {
+    while (batch.pending()) {
+      if (!flush()) {
+        return false;
+      }
+    }
+    return true;
+  };
+  while (!rows.atEnd()) {
+    if (!batch.accepts(rows) && !drain()) {
+      return;
+    }
+    batch.stage(rows);
+    rows.moveNext();
+    if (batch.full() && !flush()) {
+      return;
+    }
+  }
+  drain();
+}
+
+}  // namespace
 
 void runExportPhase(ExportSurface& surface, const ExportPhase& phase) {
   ResetProgess(surface);
@@ -31,78 +104,23 @@ void runExportPhase(ExportSurface& surface, const ExportPhase& phase) {
     transaction.emplace(modMain::mysql(), *phase.storedAs);
     modMain::mysql().clearWarnings();
   }
-  std::int32_t counter = 0;
-  // One row's turn: its count and progress, its work, its status and the window's events. False
-  // ends the loop: the work said No, or the window was closed during the run.
-  bool closed = false;
-  const auto rowTurn = [&](const std::function<bool()>& work) {
-    if (phase.beforeRow) {
-      phase.beforeRow();
+  try {
+    runRows(surface, phase, *rows, total);
+    if (phase.finish) {
+      phase.finish();
     }
-    ++counter;
-    ShowProgress(surface, counter, total);
-    if (!work()) {
-      return false;
+    if (transaction) {
+      transaction->commit();
     }
-    surface.setStatusCaption(phase.rowText + std::to_string(counter + 1));
-    surface.processPendingEvents();
-    closed = surface.closeRequestedDuringRun();
-    return !closed;
-  };
-  if (phase.batch == nullptr) {
-    while (!rows->atEnd() && rowTurn([&] { return phase.work(*rows); })) {
-      rows->moveNext();
+  } catch (const TransactionEndedError& ended) {
+    if (!transaction) {
+      throw;
     }
-  } else {
-    RowBatch& batch = *phase.batch;
-    // Settles before the transaction rolls back, should an error leave the loop.
-    struct Settle {
-      RowBatch& batch;
-      ~Settle() { batch.settle(); }
-    } settle{batch};
-    const auto reportSent = [&] {
-      for (std::size_t i = 0; i < batch.sent(); ++i) {
-        if (!rowTurn([&] { return batch.report(i); })) {
-          batch.keepFirst(closed ? i + 1 : i);
-          return false;
-        }
-      }
-      batch.reported();
-      return true;
-    };
-    const auto flush = [&] {
-      batch.send();
-      return reportSent();
-    };
-    const auto drain = [&] {
-      while (batch.pending()) {
-        if (!flush()) {
-          return false;
-        }
-      }
-      return true;
-    };
-    bool going = true;
-    while (going && !rows->atEnd()) {
-      if (!batch.accepts(*rows) && !drain()) {
-        going = false;
-        break;
-      }
-      batch.stage(*rows);
-      rows->moveNext();
-      if (batch.full()) {
-        going = flush();
-      }
-    }
-    if (going) {
-      drain();
-    }
-  }
-  if (phase.finish) {
-    phase.finish();
+    // The server took the whole phase back with a failed statement: none of its rows is stored,
+    // those shown included, and nothing is retried or asked in a transaction that is gone.
+    throw transaction->notStored(ended.what());
   }
   if (transaction) {
-    transaction->commit();
     if (auto warned = serverWarningsMessage(modMain::mysql().warnings(), *phase.storedAs)) {
       surface.dialogs().showMessage(*warned);
     }

@@ -84,8 +84,10 @@ struct ExportPhase {
 // not written: one message each) and show the closing status. A store that cannot be opened
 // ends the run (store::notOpened); a query without rows ends the phase quietly (no finish, no
 // closing status). When the window is closed during the run, the loop ends after the current row,
-// as a No answer would. A failed commit raises PhaseNotStoredError; any error that leaves the phase
-// rolls its rows back.
+// as a No answer would. A failed commit raises PhaseNotStoredError, and so does a statement after
+// which the server holds the phase's transaction no more (it rolled the phase back: a deadlock,
+// say), before anything else is sent or asked; any error that leaves the phase rolls its rows
+// back.
 void runExportPhase(ExportSurface& surface, const ExportPhase& phase);
 
 // The phases that both runs read from the store, as far as they agree: the query, the row

@@ -7,9 +7,12 @@
 namespace vt {
 
 PhaseTransaction::PhaseTransaction(MySqlConnection& connection, std::string what)
-    : connection_(connection), what_(std::move(what)) {}
+    : connection_(connection), what_(std::move(what)) {
+  connection_.watchTransaction(true);
+}
 
 PhaseTransaction::~PhaseTransaction() {
+  connection_.watchTransaction(false);
   if (committed_ || !connection_.isConnected()) {
     return;
   }
@@ -27,9 +30,14 @@ void PhaseTransaction::commit() {
                                 " were stored: " + connection_.errorMessage() +
                                 ". Running the export again updates the rows it finds.");
     }
-    throw PhaseNotStoredError("The " + what_ + " were not stored: " + connection_.errorMessage());
+    throw notStored(connection_.errorMessage());
   }
   committed_ = true;
+  connection_.watchTransaction(false);
+}
+
+PhaseNotStoredError PhaseTransaction::notStored(const std::string& reason) const {
+  return PhaseNotStoredError("The " + what_ + " were not stored: " + reason);
 }
 
 }  // namespace vt

@@ -44,7 +44,11 @@ ArrayStatement::ArrayStatement(MySqlConnection& connection, const std::string& s
 
 ArrayStatement::~ArrayStatement() {
   if (underway()) {
-    finish();  // the connection must not be left in the middle of a statement
+    try {
+      finish();  // the connection must not be left in the middle of a statement
+    } catch (...) {
+      // Its transaction ended with it; whoever uses the connection next is told.
+    }
   }
   if (statement_ != nullptr) {
     mysql_stmt_close(statement_);
@@ -56,6 +60,7 @@ bool ArrayStatement::start(std::size_t rows, const Values& values,
   if (statement_ == nullptr || underway()) {
     return false;
   }
+  connection_.refuseOnceTransactionEnded();
   // One array per placeholder: the rows' values and their lengths.
   data_.assign(placeholders_, std::vector<const char*>(rows));
   lengths_.assign(placeholders_, std::vector<unsigned long>(rows));
@@ -91,6 +96,9 @@ bool ArrayStatement::start(std::size_t rows, const Values& values,
   failed_ = 0;
   started_ = true;
   waitingFor_ = mysql_stmt_execute_start(&failed_, statement_);
+  if (waitingFor_ == 0 && failed_ != 0) {
+    started_ = false;  // answered at once, and refused: there is nothing to finish
+  }
   return waitingFor_ != 0 || outcome();
 }
 
@@ -144,6 +152,8 @@ bool ArrayStatement::finish(const std::function<void()>& whileWaiting) {
 bool ArrayStatement::outcome() {
   if (failed_ != 0) {
     errorMessage_ = mysql_stmt_error(statement_);
+    connection_.checkTransactionAfter(static_cast<int>(mysql_stmt_errno(statement_)),
+                                      errorMessage_);
     return false;
   }
   errorMessage_.clear();

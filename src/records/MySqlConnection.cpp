@@ -18,6 +18,11 @@ constexpr unsigned kConnectTimeoutSeconds = 15;
 constexpr int kNotConnected = CR_SERVER_GONE_ERROR;
 constexpr int kHighestPort = 65535;
 
+// The client library's own errors: no answer of the server came.
+bool isClientError(unsigned code) {
+  return code >= CR_MIN_ERROR && code <= CR_MAX_ERROR;
+}
+
 unsigned timeoutOption(std::chrono::seconds timeout) {
   return static_cast<unsigned>(std::max<std::chrono::seconds::rep>(timeout.count(), 1));
 }
@@ -119,6 +124,7 @@ bool MySqlConnection::Connect() {
 
 void MySqlConnection::Close() {
   batchSupport_.reset();
+  watchTransaction(false);
   underway_ = false;
   severalStatements_ = false;
   if (handle_ != nullptr) {
@@ -211,11 +217,44 @@ void MySqlConnection::recordFailure(int code, std::string message) {
   error_ = true;
 }
 
+void MySqlConnection::watchTransaction(bool watch) {
+  watchingTransaction_ = watch;
+  transactionEndedBy_.reset();
+}
+
+bool MySqlConnection::transactionOpen() const {
+  unsigned status = 0;
+  mariadb_get_infov(handle_, MARIADB_CONNECTION_SERVER_STATUS, &status);
+  return (status & SERVER_STATUS_IN_TRANS) != 0;
+}
+
+void MySqlConnection::refuseOnceTransactionEnded() const {
+  if (transactionEndedBy_) {
+    throw TransactionEndedError(*transactionEndedBy_);
+  }
+}
+
+void MySqlConnection::checkTransactionAfter(int code, const std::string& message) {
+  // A connection that broke took its transaction along, and its commit says so.
+  if (!watchingTransaction_ || handle_ == nullptr || isClientError(static_cast<unsigned>(code)) ||
+      !transactionOpen()) {
+    return;
+  }
+  // Touches no table, so it begins no transaction of its own; its answer carries the status.
+  static constexpr std::string_view kAsk = "DO 0";
+  if (mysql_real_query(handle_, kAsk.data(), kAsk.size()) != 0 || transactionOpen()) {
+    return;
+  }
+  transactionEndedBy_ = message;
+  throw TransactionEndedError(message);
+}
+
 bool MySqlConnection::send(const std::string& statement, Answer answer) {
   if (handle_ == nullptr) {
     recordFailure(kNotConnected, "Not connected to the MySQL server");
     return false;
   }
+  refuseOnceTransactionEnded();
   const int failed = answer == Answer::Wait
                          ? mysql_real_query(handle_, statement.data(), statement.size())
                          : mysql_send_query(handle_, statement.data(), statement.size());
@@ -228,6 +267,7 @@ bool MySqlConnection::send(const std::string& statement, Answer answer) {
 
 void MySqlConnection::Execute(const std::string& statement) {
   if (!send(statement)) {
+    checkTransactionAfterFailure();
     return;
   }
   recordAnswer();
@@ -242,6 +282,7 @@ bool MySqlConnection::StartStatement(const std::string& statement) {
 }
 
 bool MySqlConnection::StartStatements(const std::string& statements) {
+  refuseOnceTransactionEnded();
   if (handle_ != nullptr && !severalStatements_) {
     if (mysql_set_server_option(handle_, MYSQL_OPTION_MULTI_STATEMENTS_ON) != 0) {
       recordOutcome();
@@ -272,6 +313,9 @@ void MySqlConnection::FinishStatement() {
     }
   }
   recordAnswer();
+  if (error_) {
+    checkTransactionAfterFailure();
+  }
 }
 
 void MySqlConnection::ExecuteStatements(const std::string& statements) {
@@ -283,12 +327,14 @@ void MySqlConnection::ExecuteStatements(const std::string& statements) {
 
 std::shared_ptr<QueryResult> MySqlConnection::Select(const std::string& statement) {
   if (!send(statement)) {
+    checkTransactionAfterFailure();
     return nullptr;
   }
   MYSQL_RES* raw = mysql_store_result(handle_);
   recordOutcome();
   if (raw == nullptr) {
     if (error_) {
+      checkTransactionAfterFailure();
       return nullptr;
     }
     // A statement without a result set: an empty result.
@@ -300,25 +346,31 @@ std::shared_ptr<QueryResult> MySqlConnection::Select(const std::string& statemen
 
 bool MySqlConnection::ForEachRow(const std::string& statement, const RowVisitor& visit) {
   if (!send(statement)) {
+    checkTransactionAfterFailure();
     return false;
   }
-  std::unique_ptr<MYSQL_RES, ResultDeleter> result(mysql_use_result(handle_));
-  if (!result) {
-    recordOutcome();
-    return !error_;
-  }
-  const unsigned columnCount = mysql_num_fields(result.get());
-  std::vector<std::optional<std::string_view>> values(columnCount);
-  while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
-    unsigned long* lengths = mysql_fetch_lengths(result.get());
-    for (unsigned i = 0; i < columnCount; ++i) {
-      values[i] = row[i] == nullptr
-                      ? std::nullopt
-                      : std::optional<std::string_view>(std::in_place, row[i], lengths[i]);
+  {
+    std::unique_ptr<MYSQL_RES, ResultDeleter> result(mysql_use_result(handle_));
+    if (!result) {
+      recordOutcome();
+    } else {
+      const unsigned columnCount = mysql_num_fields(result.get());
+      std::vector<std::optional<std::string_view>> values(columnCount);
+      while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+        unsigned long* lengths = mysql_fetch_lengths(result.get());
+        for (unsigned i = 0; i < columnCount; ++i) {
+          values[i] = row[i] == nullptr
+                          ? std::nullopt
+                          : std::optional<std::string_view>(std::in_place, row[i], lengths[i]);
+        }
+        visit(values);
+      }
+      recordOutcome();  // a row that failed to arrive shows here
     }
-    visit(values);
   }
-  recordOutcome();  // a row that failed to arrive shows here
+  if (error_) {
+    checkTransactionAfterFailure();  // with the result gone, the connection takes a statement
+  }
   return !error_;
 }
 
@@ -340,6 +392,7 @@ bool MySqlConnection::Commit() {
     recordFailure(kNotConnected, "Not connected to the MySQL server");
     return false;
   }
+  refuseOnceTransactionEnded();
   const auto failed = [this] {
     recordOutcome();
     if (!error_) {
@@ -354,9 +407,8 @@ bool MySqlConnection::Commit() {
     return failed();
   }
   if (mysql_read_query_result(handle_) != 0) {
-    const unsigned code = mysql_errno(handle_);
     // The client library's own errors: no answer came. The server's: it answered, and refused.
-    commitAnswerLost_ = code >= CR_MIN_ERROR && code <= CR_MAX_ERROR;
+    commitAnswerLost_ = isClientError(mysql_errno(handle_));
     return failed();
   }
   return true;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,15 @@
 typedef struct st_mysql MYSQL;
 
 namespace vt {
+
+// A statement failed while the connection watched its transaction, and the server holds that
+// transaction no more: it rolled all of it back with the statement (a deadlock; a lock wait
+// timeout on a server with innodb_rollback_on_timeout; ...), so nothing the transaction wrote is
+// stored. Its text is the server's error.
+class TransactionEndedError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // The export's connection to a MySQL or MariaDB server (MariaDB Connector/C). It is encrypted
 // whenever the server offers TLS, as the stock client's are, speaks utf8mb4 and turns autocommit
@@ -86,6 +96,15 @@ class MySqlConnection {
   // may be lost (the connection dropped). A failed commit sets the error state; a good one leaves
   // the state of the statement before it, so only this result tells whether the commit held.
   bool Commit();
+  // Watches the open transaction (a phase's rows, until its commit or rollback). After a statement
+  // that fails while a transaction is open, the connection asks the server whether it still holds
+  // one (by the status every answer carries: whether a lock wait timeout ends the transaction is a
+  // server setting, so the error alone cannot tell). When it does not, the statement raises
+  // TransactionEndedError, and so does every statement and Commit after it until the watch ends:
+  // nothing is sent as if the work before were still there. Statements that succeed cost nothing
+  // more.
+  void watchTransaction(bool watch);
+
   // After a failed Commit: true when the COMMIT reached the connection but its answer never
   // came (the connection broke on the way), so the server may have kept the work or not; false
   // when the work is certainly not stored (the session was gone before, or the server refused).
@@ -147,6 +166,15 @@ class MySqlConnection {
   void collectWarnings(unsigned serverCount);
   // How many warnings and notes the last statement drew, as the server counts them afterwards.
   std::optional<std::uint64_t> countedWarnings();
+  // Whether the server's last answer said that a transaction is open. An error carries no status,
+  // so after a failed statement this tells of the answer before it.
+  bool transactionOpen() const;
+  // Raises TransactionEndedError when the watched transaction has ended.
+  void refuseOnceTransactionEnded() const;
+  // After a statement that failed with the code and message: raises TransactionEndedError when
+  // the watched transaction was open before it and the server holds none any more.
+  void checkTransactionAfter(int code, const std::string& message);
+  void checkTransactionAfterFailure() { checkTransactionAfter(errorCode_, errorMessage_); }
 
   MYSQL* handle_ = nullptr;
   bool underway_ = false;
@@ -154,6 +182,8 @@ class MySqlConnection {
   bool warningsUnread_ = false;
   std::size_t statementsSucceeded_ = 0;
   bool commitAnswerLost_ = false;
+  bool watchingTransaction_ = false;
+  std::optional<std::string> transactionEndedBy_;  // the error with which the server ended it
   // Of the last statement, read with its answer (collecting warnings asks the server again).
   std::uint64_t lastInsertKey_ = 0;
   std::uint64_t affectedRows_ = 0;

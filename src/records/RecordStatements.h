@@ -42,6 +42,9 @@ bool saveRow(MySqlConnection& connection, std::int64_t& id,
 // there again, none of the new children stays, and errorMessage holds the first failure's
 // message. A table without transactions (MyISAM) cannot go back: there the children before the
 // failing one stay and the deleted rows are gone.
+// A statement after which the server holds no transaction (it rolled the whole one back, while
+// the connection watches it) raises TransactionEndedError before anything is taken back or
+// retried.
 bool replaceChildRows(MySqlConnection& connection, const std::string& deleteStatement,
                       std::string_view table, std::string_view insertHead, std::size_t childCount,
                       const std::function<std::string(std::size_t)>& valuesOf,

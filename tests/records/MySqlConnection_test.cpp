@@ -249,6 +249,57 @@ TEST(MySqlConnectionTest, CommitTellsWhetherTheServerKeptTheWork) {
   EXPECT_EQ(db.rows("SELECT v FROM t"), std::vector<std::string>{"kept"});
 }
 
+// A watched transaction: a statement that fails and leaves the transaction open raises nothing
+// (the work before it stays, and the commit keeps it); one after which the server holds no
+// transaction (a deadlock, in which the server rolls this one back) raises TransactionEndedError,
+// and so does every statement and commit after it, none of them reaching the server, until the
+// watch ends.
+TEST(MySqlConnectionTest, AWatchedTransactionThatTheServerEndedTakesNoMoreStatements) {
+  VT_REQUIRE_MYSQL();
+  TestDatabase db;
+  db.exec("CREATE TABLE t (id INT PRIMARY KEY, v VARCHAR(10)) ENGINE=InnoDB");
+  db.exec("INSERT INTO t VALUES (1, 'one'), (2, 'two')");
+  db.exec("CREATE TABLE ballast (n INT) ENGINE=InnoDB");
+  auto watched = db.connect();
+  watched->watchTransaction(true);
+
+  watched->Execute("UPDATE t SET v = 'kept' WHERE id = 1");
+  watched->Execute("INSERT INTO t VALUES (2, 'twice')");
+  EXPECT_EQ(watched->errorCode(), 1062) << "a duplicate key fails the statement alone";
+  EXPECT_TRUE(watched->Commit());
+  EXPECT_EQ(db.rows("SELECT v FROM t ORDER BY id"), (std::vector<std::string>{"kept", "two"}));
+
+  // The other session has written more, so the server rolls back the watched one.
+  auto other = db.connect();
+  other->Execute("INSERT INTO ballast VALUES (1), (2), (3), (4), (5), (6), (7), (8)");
+  other->Execute("UPDATE t SET v = 'other' WHERE id = 2");
+  watched->Execute("UPDATE t SET v = 'lost' WHERE id = 1");
+  ASSERT_FALSE(watched->error()) << watched->errorMessage();
+  ASSERT_TRUE(watched->StartStatement("UPDATE t SET v = 'lost' WHERE id = 2"));
+  other->Execute("UPDATE t SET v = 'other' WHERE id = 1");  // waits for the watched session
+  const std::string deadlock = "Deadlock found when trying to get lock; try restarting transaction";
+  try {
+    watched->FinishStatement();
+    ADD_FAILURE() << "the deadlock ended the transaction without a word";
+  } catch (const TransactionEndedError& ended) {
+    EXPECT_EQ(ended.what(), deadlock);
+  }
+  EXPECT_FALSE(other->error()) << other->errorMessage();
+  EXPECT_TRUE(other->Commit());
+
+  EXPECT_THROW(watched->Execute("INSERT INTO t VALUES (3, 'after')"), TransactionEndedError);
+  EXPECT_THROW(watched->Select("SELECT v FROM t"), TransactionEndedError);
+  EXPECT_THROW(watched->Commit(), TransactionEndedError);
+  EXPECT_EQ(db.rows("SELECT v FROM t ORDER BY id"), (std::vector<std::string>{"other", "other"}))
+      << "nothing of the watched session's is stored, nothing sent after the deadlock";
+
+  watched->watchTransaction(false);
+  watched->Execute("INSERT INTO t VALUES (3, 'after')");
+  EXPECT_FALSE(watched->error()) << watched->errorMessage();
+  EXPECT_TRUE(watched->Commit()) << "once the watch ends, the connection takes statements again";
+  EXPECT_EQ(db.scalar("SELECT v FROM t WHERE id = 3"), "after");
+}
+
 // Whether the work may be stored after a failed commit: only the connection breaking between the
 // COMMIT going out and its answer leaves it unknown.
 TEST(MySqlConnectionTest, ACommitWhoseAnswerNeverCameIsToldFromOneThatCertainlyFailed) {
