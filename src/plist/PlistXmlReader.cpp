@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamAttribute>
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace vt {
@@ -39,14 +40,20 @@ bool isXmlName(QStringView name) {
          });
 }
 
-// The text of the file, or nothing and `isUtf8` false when a byte sequence is no UTF-8 (an
-// overlong form, a surrogate, a code beyond U+10FFFF, a sequence cut off).
-QString utf8Text(std::string_view bytes, bool& isUtf8) {
+// The text of the file after its byte order mark. What XML cannot read leaves the text empty
+// and says why: a byte sequence that is no UTF-8 (an overlong form, a surrogate, a code beyond
+// U+10FFFF, a sequence cut off), or a second byte order mark, which Qt would pass over as the
+// first although it is a character before the document.
+QString utf8Text(std::string_view bytes, std::string& refusal) {
   QStringDecoder decoder(QStringDecoder::Utf8,
                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-  isUtf8 = !decoder.hasError();
-  return isUtf8 ? text : QString();
+  if (decoder.hasError()) {
+    refusal = "bytes that are not UTF-8";
+  } else if (text.startsWith(QChar::ByteOrderMark)) {
+    refusal = "a second byte order mark";
+  }
+  return refusal.empty() ? text : QString();
 }
 
 std::string utf8(QStringView text) {
@@ -65,7 +72,7 @@ XmlToken tokenOf(XmlToken::Kind kind, std::string name, std::string text = std::
 
 PlistXmlReader::PlistXmlReader(std::string_view fileBytes)
     : byteOrderMark_(fileBytes.starts_with(kByteOrderMark) ? kByteOrderMark : std::string_view()),
-      text_(utf8Text(fileBytes.substr(byteOrderMark_.size()), utf8_)),
+      text_(utf8Text(fileBytes.substr(byteOrderMark_.size()), refusal_)),
       xml_(text_) {
   // As XML 1.0 reads names: a prefix is part of the name, bound or not.
   xml_.setNamespaceProcessing(false);
@@ -80,8 +87,8 @@ std::string PlistXmlReader::textBefore(qsizetype position) const {
 }
 
 XmlToken PlistXmlReader::next() {
-  if (!utf8_) {
-    throw MalformedPlistError("bytes that are not UTF-8");
+  if (!refusal_.empty()) {
+    throw MalformedPlistError(refusal_);
   }
   while (!ended_) {
     switch (xml_.readNext()) {

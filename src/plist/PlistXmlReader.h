@@ -55,8 +55,8 @@ class PlistXmlReader {
   XmlToken startTag();
 
   std::string byteOrderMark_;
+  std::string refusal_;  // why the text cannot be read at all
   QString text_;
-  bool utf8_ = true;
   QXmlStreamReader xml_;
   bool elementRead_ = false;
   bool documentTypeRead_ = false;

@@ -24,6 +24,7 @@
 #include "plist/plist.h"
 #include "records/modMain.h"
 #include "support/LockedFolder.h"
+#include "support/SettingsFileForms.h"
 #include "support/SmallDisk.h"
 #include "support/StoreBuilder.h"
 #include "support/TcpProxy.h"
@@ -361,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, NoDisplayTest,
 // ---- a settings file that cannot be read ----
 
 struct UnreadableRunCase {
-  const char* name;
+  std::string name;
   std::string bytes;
   bool folderLocked;  // the file cannot be moved aside
 };
@@ -417,6 +418,22 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableRunCase{"CutInTheImageFolder", vt::test::kCutInTheImageFolder, false},
         UnreadableRunCase{"ForeignTextThatCannotBeMoved", vt::test::kForeignText, true}),
     [](const testing::TestParamInfo<UnreadableRunCase>& caseInfo) { return caseInfo.param.name; });
+
+// Every form of the settings file that a property-list reader refuses, or that the program
+// refuses on purpose: a run never reads one in part (a password cut at a NUL, a database name
+// taken from a stray value) and exports with it.
+std::vector<UnreadableRunCase> unreadableForms() {
+  std::vector<UnreadableRunCase> cases;
+  for (const vt::test::SettingsFileForm& form : vt::test::unreadableSettingsFileForms()) {
+    cases.push_back(UnreadableRunCase{form.name, form.bytes, false});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, UnreadableSettingsRunTest, testing::ValuesIn(unreadableForms()),
+                         [](const testing::TestParamInfo<UnreadableRunCase>& caseInfo) {
+                           return caseInfo.param.name;
+                         });
 
 // A settings file that is there but cannot be opened (a file its reader may not read, a pipe, a
 // folder) is named with the reason; the run ends with 1 without exporting or saving, and the
