@@ -1,6 +1,16 @@
 #include "plist/XmlText.h"
 
+#include <algorithm>
+
 namespace vt {
+
+bool isXmlSpaceCharacter(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isXmlSpace(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), isXmlSpaceCharacter);
+}
 
 std::string escapeXmlText(std::string_view text) {
   std::string escaped;

@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/RegularFile.h"
 #include "plist/PlistXmlReader.h"
+#include "plist/XmlText.h"
 
 namespace {
 
@@ -52,11 +53,6 @@ void appendLines(std::vector<std::string>& lines, std::string_view fileText) {
   }
 }
 
-bool isXmlSpace(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
-}
-
 // Reads up to the start tag of the root dictionary: the document's element, or the one element
 // of its <plist> element (`insidePlist` tells which). Nothing when the document has another root
 // (an array, a string), is no XML at all or ends first.
@@ -67,7 +63,7 @@ std::optional<vt::XmlToken> rootDictionary(vt::PlistXmlReader& in, bool& insideP
     if (insidePlist) {
       do {
         token = in.next();
-      } while (token.kind == vt::XmlToken::Kind::Text && isXmlSpace(token.text));
+      } while (token.kind == vt::XmlToken::Kind::Text && vt::isXmlSpace(token.text));
     }
     if (token.kind == vt::XmlToken::Kind::StartTag && token.name == "dict") {
       return token;
@@ -82,7 +78,7 @@ std::optional<vt::XmlToken> rootDictionary(vt::PlistXmlReader& in, bool& insideP
 void expectNothingMore(vt::PlistXmlReader& in) {
   for (vt::XmlToken token = in.next(); token.kind != vt::XmlToken::Kind::End; token = in.next()) {
     if (token.kind == vt::XmlToken::Kind::StartTag ||
-        (token.kind == vt::XmlToken::Kind::Text && !isXmlSpace(token.text))) {
+        (token.kind == vt::XmlToken::Kind::Text && !vt::isXmlSpace(token.text))) {
       in.fail("something more than one dictionary in the property list");
     }
   }

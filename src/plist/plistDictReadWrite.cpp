@@ -70,12 +70,8 @@ std::optional<std::string> elementText(vt::PlistXmlReader& in, const vt::XmlToke
   }
 }
 
-bool isXmlSpaceCharacter(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 std::string withoutXmlSpace(std::string text) {
-  text.erase(std::remove_if(text.begin(), text.end(), isXmlSpaceCharacter), text.end());
+  text.erase(std::remove_if(text.begin(), text.end(), vt::isXmlSpaceCharacter), text.end());
   return text;
 }
 
