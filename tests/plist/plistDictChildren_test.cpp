@@ -118,6 +118,10 @@ TEST_F(PlistChildrenTest, AKeyTwiceInAFileHoldsOnlyItsLastValue) {
   EXPECT_FALSE(twice.unreadable()) << twice.errorMessage;
   EXPECT_EQ(describe(twiceRoot), "{a:dict{n:integer=2;};b:array{};}");
   EXPECT_EQ(twiceRoot.values.size(), 0u) << "the string of b went with its entry";
+  EXPECT_EQ(writtenLines(twiceRoot),
+            "\t<key>a</key>\n\t<dict>\n\t\t<key>n</key>\n\t\t<integer>2</integer>\n\t</dict>\n"
+            "\t<key>b</key>\n\t<array/>\n")
+      << "each key saved once";
 
   twiceRoot.Remove("a");
   EXPECT_EQ(twiceRoot.child("a"), nullptr);
