@@ -119,6 +119,13 @@ std::string settingsFileText() {
   return std::filesystem::absolute(*file).string();
 }
 
+// Whether nothing stands at the settings file's name (a link that leads nowhere counts too).
+bool settingsFileIsGone() {
+  const auto& file = vt::require(modMain::preferencesFile, "There is no settings file");
+  std::error_code ignored;
+  return !std::filesystem::exists(*file, ignored);
+}
+
 // Whether the settings document came from a file that could not be read; such a file is never
 // written over.
 bool documentIsUnreadable() {
@@ -253,11 +260,16 @@ void App::SavePreferences() {
 
 bool App::savePreferencesOnClosing() {
   try {
-    if (modMain::blCmdMode && CheckPrefs() && modMain::prefs && modMain::prefs->changedOnDisk()) {
+    if (modMain::blCmdMode && modMain::prefs && modMain::prefs->changedOnDisk()) {
       // Saved by the window (or another run) while this one went on: its settings are newer.
-      debugLog().write("Vellumtide: The settings file " + settingsFileText() +
-                       " changed while the export ran and is left as it is; the settings of "
-                       "this run were not saved over it.");
+      // Removed: whoever removed it wanted no settings there, the password least of all.
+      debugLog().write(
+          "Vellumtide: The settings file " + settingsFileText() +
+          (settingsFileIsGone()
+               ? " was removed while the export ran and is not written again; the settings of "
+                 "this run were not saved."
+               : " changed while the export ran and is left as it is; the settings of this run "
+                 "were not saved over it."));
       return true;
     }
     SavePreferences();

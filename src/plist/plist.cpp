@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <sstream>
+#include <string_view>
 
 #include "platform/AtomicFile.h"
 #include "platform/Errors.h"
 #include "platform/RegularFile.h"
-#include "plist/XmlTokenizer.h"
+#include "plist/PlistXmlReader.h"
+#include "plist/XmlText.h"
 
 namespace {
 
@@ -23,8 +25,26 @@ std::string absolutePathText(const std::filesystem::path& file) {
   return (absolute.empty() ? file : absolute).lexically_normal().string();
 }
 
-// Splits the text at its line feeds; a last line feed ends the last line and begins none.
-void appendLines(std::vector<std::string>& lines, const std::string& text) {
+// Carriage returns and CR LF pairs become line feeds, as XML reads them.
+std::string withLineFeeds(std::string_view text) {
+  std::string normalized;
+  normalized.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      normalized += text[i];
+      continue;
+    }
+    normalized += '\n';
+    if (i + 1 < text.size() && text[i + 1] == '\n') {
+      ++i;
+    }
+  }
+  return normalized;
+}
+
+// Splits the text at its line ends; a last line end ends the last line and begins none.
+void appendLines(std::vector<std::string>& lines, std::string_view fileText) {
+  const std::string text = withLineFeeds(fileText);
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -35,12 +55,11 @@ void appendLines(std::vector<std::string>& lines, const std::string& text) {
 
 // Reads up to the start tag of the root dictionary: the document's element, or the one element
 // of its <plist> element (`insidePlist` tells which). Nothing when the document has another root
-// (an array, a string) or is no XML at all.
-std::optional<vt::XmlToken> rootDictionary(vt::XmlTokenizer& in, bool& insidePlist) {
+// (an array, a string), is no XML at all or ends first.
+std::optional<vt::XmlToken> rootDictionary(vt::PlistXmlReader& in, bool& insidePlist) {
   try {
     vt::XmlToken token = in.next();
-    insidePlist =
-        token.kind == vt::XmlToken::Kind::StartTag && token.name == "plist" && !token.selfClosing;
+    insidePlist = token.kind == vt::XmlToken::Kind::StartTag && token.name == "plist";
     if (insidePlist) {
       do {
         token = in.next();
@@ -54,9 +73,9 @@ std::optional<vt::XmlToken> rootDictionary(vt::XmlTokenizer& in, bool& insidePli
   return std::nullopt;
 }
 
-// After the root dictionary only the end of <plist> may follow (a file that ends before it has
-// lost nothing): another element, or text, would be a second root that no save keeps.
-void expectNothingMore(vt::XmlTokenizer& in) {
+// After the root dictionary only the end of <plist> may follow: another element, or text, would
+// be a second root that no save keeps.
+void expectNothingMore(vt::PlistXmlReader& in) {
   for (vt::XmlToken token = in.next(); token.kind != vt::XmlToken::Kind::End; token = in.next()) {
     if (token.kind == vt::XmlToken::Kind::StartTag ||
         (token.kind == vt::XmlToken::Kind::Text && !vt::isXmlSpace(token.text))) {
@@ -139,27 +158,31 @@ void plist::Load(const std::filesystem::path& file, const std::filesystem::path&
     return;
   }
 
-  vt::XmlTokenizer in(*read.bytes);
+  vt::PlistXmlReader in(*read.bytes);
   const std::optional<vt::XmlToken> rootTag = rootDictionary(in, rootInsidePlist_);
   if (!rootTag) {
     rootInsidePlist_ = true;
-    appendLines(headers, in.text());
+    appendLines(headers, *read.bytes);
     startUnreadable("Not a plist file");
     return;
   }
   // Everything before the root's entries is written back as it stands; a root written
   // "<dict/>" is opened so that the entries can follow.
-  appendLines(headers, rootTag->selfClosing ? in.text().substr(0, rootTag->begin) + "<dict>"
-                                            : in.text().substr(0, rootTag->end));
+  appendLines(headers, rootTag->selfClosing ? in.textBefore(rootTag->begin) + "<dict>"
+                                            : in.textBefore(rootTag->end));
   const std::string cannotBeRead = absolutePathText(toRead) + " cannot be read: ";
   try {
-    root->Load(&in, "root", false, nullptr, this, !rootTag->selfClosing);
-    if (!rootTag->selfClosing && !root->endTagRead()) {
+    root->Load(&in, "root", false, nullptr, this, true);
+    if (!root->endTagRead()) {
       // Cut short: what was read is only part of the settings.
       startUnreadable(cannotBeRead + "it ends before its root dictionary is closed");
       return;
     }
     expectNothingMore(in);
+    if (in.cutShort()) {
+      // The dictionary is whole, but XML takes no file whose root element never closes.
+      startUnreadable(cannotBeRead + "it ends before its <plist> element is closed");
+    }
   } catch (const vt::TooDeeplyNestedError& tooDeep) {
     startUnreadable(cannotBeRead + tooDeep.what());
   } catch (const vt::MalformedPlistError& malformed) {

@@ -13,7 +13,7 @@
 class plist;
 
 namespace vt {
-class XmlTokenizer;
+class PlistXmlReader;
 }
 
 // One dict or array node of a property-list tree. Every entry has its type name in `types`; a
@@ -40,10 +40,13 @@ class plistDict {
 
   // Replaces the entries (children stay) and the links, then, with `read`, reads entries from
   // the stream, whose last token was this node's start tag, up to its end tag or the end of the
-  // stream. A container nested deeper than kMaxNesting raises TooDeeplyNestedError; what is no
-  // property list (an element inside a key or a value) raises vt::MalformedPlistError, as the
-  // stream does for what is not well-formed XML.
-  void Load(vt::XmlTokenizer* stream, const std::string& nodeName, bool asArray,
+  // stream. Entries are read as a property list holds them: in a dict a <key> before each value,
+  // in an array values alone; a key that stands twice keeps its first place and takes its last
+  // value. A container nested deeper than kMaxNesting raises TooDeeplyNestedError; what is no
+  // property list (a value without its key, a key without its value, an element that no
+  // property list holds, an element inside a key or a value) raises vt::MalformedPlistError, as
+  // the stream does for what is not well-formed XML.
+  void Load(vt::PlistXmlReader* stream, const std::string& nodeName, bool asArray,
             plistDict* parentNode, plist* document, bool read);
   // Whether the last Load with `read` met this node's end tag; false when the stream ran out
   // first (a file cut short, or a container inside that never closes).
@@ -128,6 +131,8 @@ class plistDict {
 
   void removeAt(std::int32_t index);
   void removeKey(const std::string& key);
+  // Removes the child node held under the key, if any; the key's entry stays.
+  void removeChildNode(const std::string& key);
 
   static std::string dateText(const vt::Date& date);
 };

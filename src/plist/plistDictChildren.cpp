@@ -171,6 +171,10 @@ void plistDict::removeAt(std::int32_t index) {
 void plistDict::removeKey(const std::string& key) {
   values.erase(key);
   types.erase(key);
+  removeChildNode(key);
+}
+
+void plistDict::removeChildNode(const std::string& key) {
   for (std::size_t position = childrenNames.size(); position-- > 0;) {
     if (childrenNames[position] == key) {
       childrenNames.erase(childrenNames.begin() + static_cast<std::ptrdiff_t>(position));

@@ -1,21 +1,44 @@
-// A settings file is read as XML: every form of the property list that an XML parser accepts
-// reads the same (elements and tags spread over lines, attributes, comments, CDATA, references).
-// It is written one element per line, indented with tabs, with keys and values escaped so that
-// each reads back exactly as it was held.
+// A settings file is read as XML and as a property list: every form that an XML reader accepts
+// reads the same (elements and tags spread over lines, attributes, comments, CDATA,
+// references), and the elements must stand as a property list has them. It is written one
+// element per line, indented with tabs, with keys and values escaped so that each reads back
+// exactly as it was held.
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
 #include "platform/Errors.h"
+#include "plist/PlistXmlReader.h"
 #include "plist/XmlText.h"
-#include "plist/XmlTokenizer.h"
 #include "plist/plistDict.h"
 
 namespace {
 
 bool isContainerType(const std::string& typeName) {
   return typeName == "dict" || typeName == "array";
+}
+
+// The type name under which a node holds the value of an element; nothing for an element that
+// holds no value of a property list (a key is none either). A real number is held as a double.
+std::optional<std::string> valueTypeOf(const std::string& element) {
+  if (element == "true" || element == "false") {
+    return "boolean";
+  }
+  if (element == "real") {
+    return "double";
+  }
+  for (const char* typeName : {"string", "integer", "date", "data", "dict", "array"}) {
+    if (element == typeName) {
+      return element;
+    }
+  }
+  return std::nullopt;
+}
+
+// The element that holds a value of the type.
+std::string elementOf(const std::string& typeName) {
+  return typeName == "double" ? "real" : typeName;
 }
 
 // How many containers hold the node.
@@ -29,11 +52,8 @@ int nestingOf(const plistDict* node) {
 
 // The text of the element whose start tag was read last, up to its end tag: nothing when the
 // stream runs out first. A key or a scalar holds text only.
-std::optional<std::string> elementText(vt::XmlTokenizer& in, const vt::XmlToken& start) {
+std::optional<std::string> elementText(vt::PlistXmlReader& in, const vt::XmlToken& start) {
   std::string text;
-  if (start.selfClosing) {
-    return text;
-  }
   while (true) {
     vt::XmlToken token = in.next();
     switch (token.kind) {
@@ -63,7 +83,7 @@ std::string valueText(const std::string& typeName, const std::string& text) {
 
 }  // namespace
 
-void plistDict::Load(vt::XmlTokenizer* stream, const std::string& nodeName, bool asArray,
+void plistDict::Load(vt::PlistXmlReader* stream, const std::string& nodeName, bool asArray,
                      plistDict* parentNode, plist* document, bool read) {
   values = vt::OrderedMap();
   types = vt::OrderedMap();
@@ -77,14 +97,15 @@ void plistDict::Load(vt::XmlTokenizer* stream, const std::string& nodeName, bool
     return;
   }
 
-  vt::XmlTokenizer& in = *vt::require(stream, "property-list stream");
+  vt::PlistXmlReader& in = *vt::require(stream, "property-list stream");
   // Each level is one more call of this reader: a file of thousands of nested elements must not
   // exhaust the stack.
   if (nestingOf(this) > kMaxNesting) {
     throw vt::TooDeeplyNestedError("containers nested deeper than " + std::to_string(kMaxNesting) +
                                    " levels");
   }
-  std::string currentKey;
+  // The key read last, waiting for its value.
+  std::optional<std::string> pendingKey;
   while (true) {
     const vt::XmlToken token = in.next();
     if (token.kind == vt::XmlToken::Kind::End) {
@@ -92,6 +113,9 @@ void plistDict::Load(vt::XmlTokenizer* stream, const std::string& nodeName, bool
     }
     if (token.kind == vt::XmlToken::Kind::EndTag) {
       // The stream lets only the end tag of this node's own element come here.
+      if (pendingKey) {
+        in.fail("the key " + *pendingKey + " without a value");
+      }
       endTagRead_ = true;
       return;
     }
@@ -101,24 +125,38 @@ void plistDict::Load(vt::XmlTokenizer* stream, const std::string& nodeName, bool
     }
 
     if (token.name == "key") {
-      const std::optional<std::string> key = elementText(in, token);
-      if (!key) {
+      if (isArray) {
+        in.fail("a key in an array");
+      }
+      if (pendingKey) {
+        in.fail("the key " + *pendingKey + " without a value");
+      }
+      pendingKey = elementText(in, token);
+      if (!pendingKey) {
         return;
       }
-      // In an array node the next entry takes its own key.
-      currentKey = *key;
       continue;
     }
-    if (isArray) {
-      currentKey = std::to_string(++indexOf);
+    const std::optional<std::string> typeName = valueTypeOf(token.name);
+    if (!typeName) {
+      in.fail("the element <" + token.name + ">, which no property list holds");
     }
-    const bool isBoolean = token.name == "true" || token.name == "false";
-    const std::string typeName = isBoolean ? "boolean" : token.name;
-    types.set(currentKey, typeName);
+    if (!isArray && !pendingKey) {
+      in.fail("a value without a key");
+    }
+    const std::string currentKey = isArray ? std::to_string(++indexOf) : *pendingKey;
+    pendingKey.reset();
+    // A key that stands twice keeps its place and takes the value that comes last.
+    values.erase(currentKey);
+    removeChildNode(currentKey);
+    types.set(currentKey, *typeName);
 
-    if (isContainerType(typeName)) {
-      plistDict& node = addChildNode(currentKey, currentKey, typeName == "array");
-      node.Load(stream, currentKey, typeName == "array", this, rootClass, !token.selfClosing);
+    if (isContainerType(*typeName)) {
+      plistDict& node = addChildNode(currentKey, currentKey, *typeName == "array");
+      node.Load(stream, currentKey, *typeName == "array", this, rootClass, true);
+      if (!node.endTagRead()) {
+        return;
+      }
       continue;
     }
     // A value cut off by the end of the stream keeps its type and has no value text.
@@ -126,7 +164,7 @@ void plistDict::Load(vt::XmlTokenizer* stream, const std::string& nodeName, bool
     if (!text) {
       return;
     }
-    values.set(currentKey, isBoolean ? token.name : valueText(typeName, *text));
+    values.set(currentKey, *typeName == "boolean" ? token.name : valueText(*typeName, *text));
   }
 }
 
@@ -161,7 +199,8 @@ void plistDict::Write(std::ostream& stream, std::int32_t level) const {
     } else if (typeName == "boolean") {
       stream << indent << (value == "true" ? "<true/>" : "<false/>") << "\n";
     } else {
-      stream << indent << "<" << typeName << ">" << value << "</" << typeName << ">\n";
+      const std::string element = elementOf(typeName);
+      stream << indent << "<" << element << ">" << value << "</" << element << ">\n";
     }
   }
 }

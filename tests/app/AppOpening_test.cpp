@@ -274,6 +274,9 @@ TEST_F(ClosingTest, ClosingSavesTheSettingsAndEndsTheProgramWithZero) {
 
 TEST_F(ClosingTest, InCommandLineModeClosingLogsTheLastLine) {
   modMain::blCmdMode = true;
+  // A run leaves a settings file that was removed while it ran removed: here the file stands
+  // again, as the run itself last wrote it.
+  modMain::prefs->Save();
   EXPECT_EQ(runEventLoop([this] { window->close(); }), 0) << "closing a hidden window";
   EXPECT_EQ(logLines(), std::vector<std::string>{"Vellumtide: Done."});
   EXPECT_EQ(savedDatabaseName(), "changed since opening");

@@ -24,6 +24,7 @@
 #include "plist/plist.h"
 #include "records/modMain.h"
 #include "support/LockedFolder.h"
+#include "support/SettingsFileForms.h"
 #include "support/SmallDisk.h"
 #include "support/StoreBuilder.h"
 #include "support/TcpProxy.h"
@@ -361,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, NoDisplayTest,
 // ---- a settings file that cannot be read ----
 
 struct UnreadableRunCase {
-  const char* name;
+  std::string name;
   std::string bytes;
   bool folderLocked;  // the file cannot be moved aside
 };
@@ -417,6 +418,22 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableRunCase{"CutInTheImageFolder", vt::test::kCutInTheImageFolder, false},
         UnreadableRunCase{"ForeignTextThatCannotBeMoved", vt::test::kForeignText, true}),
     [](const testing::TestParamInfo<UnreadableRunCase>& caseInfo) { return caseInfo.param.name; });
+
+// Every form of the settings file that a property-list reader refuses, or that the program
+// refuses on purpose: a run never reads one in part (a password cut at a NUL, a database name
+// taken from a stray value) and exports with it.
+std::vector<UnreadableRunCase> unreadableForms() {
+  std::vector<UnreadableRunCase> cases;
+  for (const vt::test::SettingsFileForm& form : vt::test::unreadableSettingsFileForms()) {
+    cases.push_back(UnreadableRunCase{form.name, form.bytes, false});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, UnreadableSettingsRunTest, testing::ValuesIn(unreadableForms()),
+                         [](const testing::TestParamInfo<UnreadableRunCase>& caseInfo) {
+                           return caseInfo.param.name;
+                         });
 
 // A settings file that is there but cannot be opened (a file its reader may not read, a pipe, a
 // folder) is named with the reason; the run ends with 1 without exporting or saving, and the
@@ -692,10 +709,25 @@ TEST_F(CommandLineRunTest, AnEndOfRunSaveThatFailsIsToldAndEndsWithOne) {
   }
 }
 
-// The window saves a new host and a key of its own while a run goes on (here the run waits for
-// a server that has stopped answering): the run's end leaves that file as it is and says so; the
-// run itself stored everything, so it ends with 0.
-TEST_F(CommandLineRunTest, ASettingsFileSavedDuringTheRunIsLeftAsItIs) {
+// What becomes of the settings file while a run goes on (here the run waits for a server that has
+// stopped answering): the window saves a new host and a key of its own, or the user removes the
+// file. The run's end leaves the file as it then is (saved, or gone, password and all) and says
+// so; the run itself stored everything, so it ends with 0.
+struct FileMeanwhileCase {
+  const char* name;
+  // Changes the file; gives what it holds afterwards, nothing when it is gone.
+  std::optional<std::string> (*change)(const fs::path& file);
+  const char* said;  // after the file's name
+};
+
+void PrintTo(const FileMeanwhileCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class FileChangedDuringTheRunTest : public CommandLineRunTest,
+                                    public testing::WithParamInterface<FileMeanwhileCase> {};
+
+TEST_P(FileChangedDuringTheRunTest, IsLeftAsItIsAndSaidSo) {
   VT_REQUIRE_MYSQL();
   TestDatabase database;
   vt::test::createExportSchema(database);
@@ -707,30 +739,52 @@ TEST_F(CommandLineRunTest, ASettingsFileSavedDuringTheRunIsLeftAsItIs) {
     settings.root->SetInteger("mysqlPort", proxy.port());
     settings.Save();
   }
-  std::string savedMeanwhile;
+  std::optional<std::string> leftMeanwhile;
   proxy.stall();
 
-  const Outcome outcome =
-      start(program(), {"--cmd"}, jobEnvironment(),
-            Meanwhile{"Vellumtide: Starting Export...", [&] {
-                        plist settings(settingsFile());
-                        settings.root->SetString("mysqlHostName", "db.example.org");
-                        settings.root->SetString("someoneElses", "kept");
-                        settings.Save();
-                        savedMeanwhile = readFile(settingsFile());
-                        proxy.resume();
-                      }});
+  const Outcome outcome = start(program(), {"--cmd"}, jobEnvironment(),
+                                Meanwhile{"Vellumtide: Starting Export...", [&] {
+                                            leftMeanwhile = GetParam().change(settingsFile());
+                                            proxy.resume();
+                                          }});
 
   EXPECT_EQ(outcome.exitCode, 0) << outcome.standardError;
   std::vector<std::string> lines = kThreeLines;
-  lines.push_back("Vellumtide: The settings file " + settingsFile().string() +
-                  " changed while the export ran and is left as it is; the settings of this run "
-                  "were not saved over it.");
+  lines.push_back("Vellumtide: The settings file " + settingsFile().string() + GetParam().said);
   expectInOrder(outcome.standardError, lines);
-  ASSERT_FALSE(savedMeanwhile.empty());
-  EXPECT_EQ(readFile(settingsFile()), savedMeanwhile);
+  if (leftMeanwhile) {
+    EXPECT_EQ(readFile(settingsFile()), *leftMeanwhile);
+  } else {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(settingsFile())));
+  }
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(settingsFile().parent_path()), fs::directory_iterator()),
+      leftMeanwhile ? 1 : 0)
+      << "nothing beside it";
   EXPECT_EQ(database.rows("SELECT Title FROM titles ORDER BY ID"),
             (std::vector<std::string>{"Metropolis", "Dune", "Emma"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FileChangedDuringTheRunTest,
+    testing::Values(
+        FileMeanwhileCase{"SavedByTheWindow",
+                          [](const fs::path& file) -> std::optional<std::string> {
+                            plist settings(file);
+                            settings.root->SetString("mysqlHostName", "db.example.org");
+                            settings.root->SetString("someoneElses", "kept");
+                            settings.Save();
+                            return readFile(file);
+                          },
+                          " changed while the export ran and is left as it is; the settings of "
+                          "this run were not saved over it."},
+        FileMeanwhileCase{"Removed",
+                          [](const fs::path& file) -> std::optional<std::string> {
+                            fs::remove(file);
+                            return std::nullopt;
+                          },
+                          " was removed while the export ran and is not written again; the "
+                          "settings of this run were not saved."}),
+    [](const testing::TestParamInfo<FileMeanwhileCase>& caseInfo) { return caseInfo.param.name; });
 
 }  // namespace

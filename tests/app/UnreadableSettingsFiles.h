@@ -22,11 +22,11 @@ inline const std::string kCutBeforeTheDictionary =
     "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
     "<plist version=\"1.0\">\n";
 
-// Twenty thousand lines that each open a dict: nested far deeper than any settings file.
+// Twenty thousand lines that each open an array: nested far deeper than any settings file.
 inline const std::string kNestedTooDeep = [] {
-  std::string text = "<dict>\n";
+  std::string text = "<dict>\n<key>deep</key>\n";
   for (int i = 0; i < 20000; ++i) {
-    text += "<dict>\n";
+    text += "<array>\n";
   }
   return text;
 }();

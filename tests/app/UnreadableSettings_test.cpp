@@ -22,6 +22,7 @@
 #include "plist/plist.h"
 #include "records/modMain.h"
 #include "support/LockedFolder.h"
+#include "support/SettingsFileForms.h"
 #include "support/UnprivilegedUser.h"
 
 namespace {
@@ -33,7 +34,7 @@ using vt::test::kForeignText;
 using vt::test::readFile;
 
 struct UnreadableCase {
-  const char* name;
+  std::string name;
   std::string bytes;
   std::map<std::string, std::string> backupsBefore;  // name suffix -> bytes
   const char* backupSuffix;                          // where the file is expected to go
@@ -147,6 +148,22 @@ INSTANTIATE_TEST_SUITE_P(
                        {{".bak", "older"}, {".bak.2", "old"}, {".bak.4", "far"}},
                        ".bak.3"}),
     [](const testing::TestParamInfo<UnreadableCase>& caseInfo) { return caseInfo.param.name; });
+
+// Every form of the settings file that a property-list reader refuses (a NUL in the password,
+// bytes that are no UTF-8, an entity, a value without its key, a file cut before </plist>, ...),
+// and those the program refuses on purpose.
+std::vector<UnreadableCase> unreadableForms() {
+  std::vector<UnreadableCase> cases;
+  for (const vt::test::SettingsFileForm& form : vt::test::unreadableSettingsFileForms()) {
+    cases.push_back(UnreadableCase{form.name, form.bytes, {}, ".bak"});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, UnreadableSettingsTest, testing::ValuesIn(unreadableForms()),
+                         [](const testing::TestParamInfo<UnreadableCase>& caseInfo) {
+                           return caseInfo.param.name;
+                         });
 
 // When the file cannot be moved aside it is still never written: not by the first run, not by
 // Save Settings (which says so), not on closing.

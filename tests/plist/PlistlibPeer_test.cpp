@@ -11,6 +11,7 @@
 #include "plist/plist.h"
 #include "support/PlistText.h"
 #include "support/Plistlib.h"
+#include "support/SettingsFileForms.h"
 #include "support/TempDir.h"
 
 namespace vt::test {
@@ -32,6 +33,9 @@ QJsonValue entryJson(const plistDict& node, const std::string& key) {
   const std::string value = node.values.contains(key) ? node.values.at(key) : "<no value>";
   if (typeName == "integer") {
     return QJsonValue(qText(value).toLongLong());
+  }
+  if (typeName == "double") {
+    return QJsonValue(qText(value).toDouble());
   }
   if (typeName == "boolean") {
     return QJsonValue(value == "true");
@@ -367,6 +371,51 @@ TEST(PlistlibPeerTest, LineBreaksAndMarkupSurviveEverySave) {
     ASSERT_FALSE(document.error) << document.errorMessage;
   }
 }
+
+// The settings file held against plistlib, form by form: where plistlib reads a dictionary the
+// program reads the same, and what it saves plistlib reads as that dictionary again; where
+// plistlib refuses the file, or reads no dictionary, the program finds it unreadable and reads
+// nothing of it. The few files that the program refuses on purpose must be read by plistlib, so
+// that the list of them stays true.
+class SettingsFileFormTest : public ::testing::TestWithParam<SettingsFileForm> {
+ protected:
+  TempDir dir;
+};
+
+TEST_P(SettingsFileFormTest, ReadsAsPlistlibReadsIt) {
+  const SettingsFileForm& form = GetParam();
+  const auto file = dir.write("Vellumtide.plist", form.bytes);
+  const PlistlibReading peer = plistlibReading(dir, file);
+  plist document(file);
+
+  if (form.verdict == SettingsFileForm::Verdict::Refused) {
+    EXPECT_TRUE(peer.refused || !peer.value.isObject()) << "plistlib reads it";
+    EXPECT_TRUE(document.unreadable()) << describe(*document.root);
+    EXPECT_EQ(document.root->count(), 0);
+    return;
+  }
+  ASSERT_FALSE(peer.refused) << peer.why;
+  ASSERT_TRUE(peer.value.isObject());
+  if (form.verdict == SettingsFileForm::Verdict::RefusedThoughPlistlibReads) {
+    EXPECT_TRUE(document.unreadable()) << describe(*document.root);
+    EXPECT_EQ(document.root->count(), 0);
+    return;
+  }
+  ASSERT_FALSE(document.unreadable()) << document.errorMessage;
+  EXPECT_EQ(nodeJson(*document.root, false), peer.value);
+
+  document.Save();
+  ASSERT_EQ(document.saveFailure(), "");
+  const PlistlibReading saved = plistlibReading(dir, file);
+  EXPECT_FALSE(saved.refused) << saved.why << "\n" << readFile(file);
+  EXPECT_EQ(saved.value, peer.value) << readFile(file);
+  plist again(file);
+  EXPECT_FALSE(again.unreadable()) << again.errorMessage << "\n" << readFile(file);
+  EXPECT_EQ(nodeJson(*again.root, false), peer.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SettingsFileFormTest, ::testing::ValuesIn(settingsFileForms()),
+                         [](const auto& caseInfo) { return caseInfo.param.name; });
 
 }  // namespace
 }  // namespace vt::test

@@ -103,23 +103,29 @@ TEST_F(PlistChildrenTest, ContainersInArraysAndDicts) {
             "second:array{};text:string=t;sub:dict{};}");
 }
 
-TEST_F(PlistChildrenTest, TwoChildrenUnderOneKeyFindTheFirstAndRemovalDropsTheLast) {
+// A key that stands twice in a file counts with its last value, in the place where it stood
+// first, as a property-list reader takes it; the node holds one child for it, never two.
+TEST_F(PlistChildrenTest, AKeyTwiceInAFileHoldsOnlyItsLastValue) {
   const auto file = dir.write("twice.plist", defaultPlistHeader() +
                                                  "\t<key>a</key>\n\t<dict>\n\t\t<key>n</key>\n"
                                                  "\t\t<integer>1</integer>\n\t</dict>\n"
+                                                 "\t<key>b</key>\n\t<string>between</string>\n"
                                                  "\t<key>a</key>\n\t<dict>\n\t\t<key>n</key>\n"
-                                                 "\t\t<integer>2</integer>\n\t</dict>\n</dict>\n");
+                                                 "\t\t<integer>2</integer>\n\t</dict>\n"
+                                                 "\t<key>b</key>\n\t<array/>\n</dict>\n</plist>\n");
   plist twice(file);
   plistDict& twiceRoot = *twice.root;
-  EXPECT_EQ(twiceRoot.count(), 1);
-  EXPECT_EQ(twiceRoot.child("a")->GetInteger("n"), 1);
+  EXPECT_FALSE(twice.unreadable()) << twice.errorMessage;
+  EXPECT_EQ(describe(twiceRoot), "{a:dict{n:integer=2;};b:array{};}");
+  EXPECT_EQ(twiceRoot.values.size(), 0u) << "the string of b went with its entry";
+  EXPECT_EQ(writtenLines(twiceRoot),
+            "\t<key>a</key>\n\t<dict>\n\t\t<key>n</key>\n\t\t<integer>2</integer>\n\t</dict>\n"
+            "\t<key>b</key>\n\t<array/>\n")
+      << "each key saved once";
 
   twiceRoot.Remove("a");
-  EXPECT_EQ(twiceRoot.count(), 0);
-  ASSERT_NE(twiceRoot.child("a"), nullptr);
-  EXPECT_EQ(twiceRoot.child("a")->GetInteger("n"), 1) << "the child made last must go";
-  twiceRoot.Remove("a");
   EXPECT_EQ(twiceRoot.child("a"), nullptr);
+  EXPECT_EQ(describe(twiceRoot), "{b:array{};}");
 }
 
 TEST_F(PlistChildrenTest, RemovingScalarElementsByIndex) {

@@ -7,7 +7,7 @@
 #include "platform/Date.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
-#include "plist/XmlTokenizer.h"
+#include "plist/PlistXmlReader.h"
 #include "plist/plist.h"
 #include "support/PlistText.h"
 #include "support/TempDir.h"
@@ -103,55 +103,59 @@ const ReadCase kReadCases[] = {
      "{My key:string= a b ;n:integer=42;}"},
     {"a string over several lines keeps its line breaks and indents",
      "\t<key>s</key>\n\t<string>first\n\t\tsecond\n\tthird</string>\n"
-     "\t<key>t</key>\n\t<string>one\n\n\t\ntwo\n\t</string>\n</dict>\n",
+     "\t<key>t</key>\n\t<string>one\n\n\t\ntwo\n\t</string>\n</dict>\n</plist>\n",
      "{s:string=first\n\t\tsecond\n\tthird;t:string=one\n\n\t\ntwo\n\t;}"},
-    {"a '>' in a value over several lines", "\t<key>s</key>\n\t<string>a>b\nc</string>\n</dict>\n",
-     "{s:string=a>b\nc;}"},
+    {"a '>' in a value over several lines",
+     "\t<key>s</key>\n\t<string>a>b\nc</string>\n</dict>\n</plist>\n", "{s:string=a>b\nc;}"},
     {"data is its base64 text without white space",
-     "\t<key>d</key>\n\t<data>\n\tAAAA\n\n\tBB BB\n\t</data>\n</dict>\n", "{d:data=AAAABBBB;}"},
+     "\t<key>d</key>\n\t<data>\n\tAAAA\n\n\tBB BB\n\t</data>\n</dict>\n</plist>\n",
+     "{d:data=AAAABBBB;}"},
     {"numbers and dates are taken as written, white space too",
      "\t<key>n</key>\n\t<integer>\n\t\t42\n\t</integer>\n\t<key>r</key>\n\t<real> 2.5 </real>\n"
-     "\t<key>d</key>\n\t<date>\n2008-03-05T09:07:03Z\n</date>\n</dict>\n",
-     "{n:integer=\n\t\t42\n\t;r:real= 2.5 ;d:date=\n2008-03-05T09:07:03Z\n;}"},
+     "\t<key>d</key>\n\t<date>\n2008-03-05T09:07:03Z\n</date>\n</dict>\n</plist>\n",
+     "{n:integer=\n\t\t42\n\t;r:double= 2.5 ;d:date=\n2008-03-05T09:07:03Z\n;}"},
     {"white space and text between entries are passed over",
-     "\n\t\n\t<key>a</key>\n\tnoise\n\n\t<true/>\n</dict>\n", "{a:boolean=true;}"},
+     "\n\t\n\t<key>a</key>\n\tnoise\n\n\t<true/>\n</dict>\n</plist>\n", "{a:boolean=true;}"},
     {"array entries take the keys 0, 1, 2 however many lines each spans",
      "\t<key>list</key>\n\t<array>\n\t\t<string>a</string>\n\t\t<data>\n\t\txx\n\t\t</data>\n"
-     "\t\t<true/>\n\t</array>\n</dict>\n",
+     "\t\t<true/>\n\t</array>\n</dict>\n</plist>\n",
      "{list:array{0:string=a;1:data=xx;2:boolean=true;};}"},
     {"self-closing containers read back without entries",
      "\t<key>e</key>\n\t<dict/>\n\t<key>f</key>\n\t<array/>\n\t<key>g</key>\n"
-     "\t<string>after</string>\n</dict>\n",
+     "\t<string>after</string>\n</dict>\n</plist>\n",
      "{e:dict{};f:array{};g:string=after;}"},
     {"a self-closing scalar is an empty value; a boolean may have an end tag",
      "\t<key>e</key>\n\t<string/>\n\t<key>f</key>\n\t<string>x</string>\n"
-     "\t<key>t</key>\n\t<true></true>\n\t<key>u</key>\n\t<false>\n\t</false>\n</dict>\n",
+     "\t<key>t</key>\n\t<true></true>\n\t<key>u</key>\n\t<false>\n\t</false>\n</dict>\n</plist>\n",
      "{e:string=;f:string=x;t:boolean=true;u:boolean=false;}"},
     {"an escaped closing text is part of the value",
-     "\t<key>kept</key>\n\t<string>a&lt;/string&gt;b &lt;c></string>\n</dict>\n",
+     "\t<key>kept</key>\n\t<string>a&lt;/string&gt;b &lt;c></string>\n</dict>\n</plist>\n",
      "{kept:string=a</string>b <c>;}"},
     {"entities and character references are decoded in keys and values, once",
      "\t<key>a&amp;b&#60;&#x3e;&#x00041;</key>\n"
      "\t<string>&lt;&gt;&amp;&quot;&apos; &#233;&#xE9;&#x1F600; &amp;lt;</string>\n"
-     "\t<key>d</key>\n\t<data>\n\tQQ&#61;&#61;\n\t</data>\n</dict>\n",
+     "\t<key>d</key>\n\t<data>\n\tQQ&#61;&#61;\n\t</data>\n</dict>\n</plist>\n",
      "{a&b<>A:string=<>&\"' \xC3\xA9\xC3\xA9\xF0\x9F\x98\x80 &lt;;d:data=QQ==;}"},
     {"character references give line breaks, a carriage return too",
-     "\t<key>k&#10;&#13;</key>\n\t<string>a&#10;b&#13;c&#13;&#10;d&#xD;</string>\n</dict>\n",
+     "\t<key>k&#10;&#13;</key>\n\t<string>a&#10;b&#13;c&#13;&#10;d&#xD;</string>\n</dict>\n</"
+     "plist>\n",
      "{k\n\r:string=a\nb\rc\r\nd\r;}"},
     {"a key that decodes to the end tag does not end the node",
-     "\t<key>&lt;/dict&gt;</key>\n\t<string>x</string>\n\t<key>b</key>\n\t<true/>\n</dict>\n",
+     "\t<key>&lt;/dict&gt;</key>\n\t<string>x</string>\n\t<key>b</key>\n\t<true/>\n</dict>\n</"
+     "plist>\n",
      "{</dict>:string=x;b:boolean=true;}"},
     {"comments and processing instructions inside a value are passed over; its blanks stay",
      "\t<key>s</key>\n\t<string>x &amp;\n\t  y &lt;\n   <!-- a > comment --><?pi data?>\n"
-     "\t\t  </string>\n</dict>\n",
+     "\t\t  </string>\n</dict>\n</plist>\n",
      "{s:string=x &\n\t  y <\n   \n\t\t  ;}"},
     {"tags spread over lines, attributes and CDATA",
      "\t<key\n\t>k1</key\n>\n\t<string xml:space=\"preserve\"\n\t  note='a > b' >v1</string>\n"
      "\t<key><![CDATA[k<2>]]></key>\n"
-     "\t<string>x<![CDATA[<&amp;>]]]]><![CDATA[>]]>y</string>\n</dict>\n",
+     "\t<string>x<![CDATA[<&amp;>]]]]><![CDATA[>]]>y</string>\n</dict>\n</plist>\n",
      "{k1:string=v1;k<2>:string=x<&amp;>]]>y;}"},
     {"a key whose text spans lines keeps its line breaks",
-     "\t<key>\n\t\tk\n\t</key>\n\t<string>v</string>\n</dict>\n", "{\n\t\tk\n\t:string=v;}"},
+     "\t<key>\n\t\tk\n\t</key>\n\t<string>v</string>\n</dict>\n</plist>\n",
+     "{\n\t\tk\n\t:string=v;}"},
     {"lines indented with blanks read like tab-indented ones",
      "  <key>a</key>\n  <string>x</string>\n  <key>n</key>\n  <dict>\n    <key>b</key>\n"
      "    <true/>\n  </dict>\n \t <key>l</key>\n\t  <array>\n    <integer>1</integer>\n"
@@ -185,59 +189,64 @@ TEST(PlistReadWriteTest, ReaderFormsAndQuirks) {
 }
 
 // What is not well-formed XML, or is XML but no property list, makes the file unreadable, with the
-// line and the fault; nothing of it is read. Each text is the whole file.
+// line and the fault; nothing of it is read. Each text is the whole file. A fault that XML itself
+// finds is told in the XML reader's words (no `fault` here); one of the property list in the
+// reader's own.
 struct MalformedCase {
   const char* what;
   std::string text;
+  int line;
   const char* fault;
 };
 
 const MalformedCase kMalformedCases[] = {
     {"a key without its end tag",
-     defaultPlistHeader() + "\t<key>open\n\t<string>x</string>\n</dict>\n",
-     "line 6: the element <string> inside <key>"},
+     defaultPlistHeader() + "\t<key>open\n\t<string>x</string>\n</dict>\n", 6,
+     "the element <string> inside <key>"},
     {"a value cut at another closing text",
-     defaultPlistHeader() + "\t<key>cut</key>\n\t<string>a</stringy</string>\n</dict>\n",
-     "line 6: an end tag that is not well-formed"},
+     defaultPlistHeader() + "\t<key>cut</key>\n\t<string>a</stringy</string>\n</dict>\n", 6,
+     nullptr},
     {"markup inside a value", defaultPlistHeader() + "\t<key>a</key>\n\t<string>a <c> b</string>\n",
-     "line 6: the element <c> inside <string>"},
+     6, "the element <c> inside <string>"},
     {"the end tag inside a value",
-     defaultPlistHeader() + "\t<key>a</key>\n\t<string>one\n</dict>\n\t<key>b</key>\n",
-     "line 7: the end tag </dict> where </string> belongs"},
+     defaultPlistHeader() + "\t<key>a</key>\n\t<string>one\n</dict>\n\t<key>b</key>\n", 7, nullptr},
     {"a key inside a value",
-     defaultPlistHeader() + "\t<key>a</key>\n\t<string>one\n\t<key>b</key>\n\ttwo</string>\n",
-     "line 7: the element <key> inside <string>"},
-    {"an entity that XML does not define", defaultPlistHeader() + "\t<string>&nbsp;</string>\n",
-     "line 5: the reference &nbsp; that this reader does not know"},
-    {"an entity that the document type declares",
-     "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [\n<!ENTITY pw \"secret\">\n]>\n<plist>\n<dict>\n"
-     "\t<key>mysqlPass</key>\n\t<string>&pw;</string>\n</dict>\n</plist>\n",
-     "line 8: the reference &pw; that this reader does not know"},
-    {"a character reference with a capital X", defaultPlistHeader() + "\t<key>&#X3E;</key>\n",
-     "line 5: the reference &#X3E; that this reader does not know"},
-    {"a reference to no XML character", defaultPlistHeader() + "\t<key>&#0;</key>\n",
-     "line 5: the reference &#0; that this reader does not know"},
-    {"an ampersand that begins no reference", defaultPlistHeader() + "\t<key>a & b</key>\n",
-     "line 5: an \"&\" that begins no reference"},
-    {"\"]]>\" outside CDATA", defaultPlistHeader() + "\t<key>a]]>b</key>\n",
-     "line 5: \"]]>\" outside a CDATA section"},
-    {"a CDATA section that never ends",
-     defaultPlistHeader() + "\t<key><![CDATA[a</key>\n</dict>\n</plist>\n",
-     "line 5: a CDATA section that never ends"},
-    {"a comment that never ends", defaultPlistHeader() + "\t<!-- a\n</dict>\n</plist>\n",
-     "line 5: a comment that never ends"},
-    {"an attribute without quotes", defaultPlistHeader() + "\t<string a=b>x</string>\n",
-     "line 5: an attribute of <string> whose value is not quoted"},
+     defaultPlistHeader() + "\t<key>a</key>\n\t<string>one\n\t<key>b</key>\n\ttwo</string>\n", 7,
+     "the element <key> inside <string>"},
+    {"an entity that XML does not define", defaultPlistHeader() + "\t<key>&nbsp;</key>\n", 5,
+     nullptr},
+    {"a character reference with a capital X", defaultPlistHeader() + "\t<key>&#X3E;</key>\n", 5,
+     nullptr},
+    {"a reference to no XML character", defaultPlistHeader() + "\t<key>&#0;</key>\n", 5, nullptr},
+    {"an ampersand that begins no reference", defaultPlistHeader() + "\t<key>a & b</key>\n", 5,
+     nullptr},
+    {"\"]]>\" outside CDATA", defaultPlistHeader() + "\t<key>a]]>b</key>\n", 5, nullptr},
+    {"an attribute without quotes", defaultPlistHeader() + "\t<string a=b>x</string>\n", 5,
+     nullptr},
     {"a second dictionary after the root",
-     defaultPlistHeader() + "</dict>\n<dict>\n</dict>\n</plist>\n",
-     "line 6: something more than one dictionary in the property list"},
-    {"text after the root", defaultPlistHeader() + "</dict>\ntext\n</plist>\n",
-     "line 5: something more than one dictionary in the property list"},
-    {"a second root element", defaultPlistHeader() + "</dict>\n</plist>\n<plist/>\n",
-     "line 7: a second root element <plist>"},
+     defaultPlistHeader() + "</dict>\n<dict>\n</dict>\n</plist>\n", 6,
+     "something more than one dictionary in the property list"},
+    {"text after the root", defaultPlistHeader() + "</dict>\ntext\n</plist>\n", 7,
+     "something more than one dictionary in the property list"},
+    {"a second root element", defaultPlistHeader() + "</dict>\n</plist>\n<plist/>\n", 7, nullptr},
     {"entries after a root written <dict/>",
-     "<?xml version=\"1.0\"?>\n<dict/>\n\t<key>a</key>\n\t<string>b</string>\n</dict>\n",
-     "line 3: a second root element <key>"},
+     "<?xml version=\"1.0\"?>\n<dict/>\n\t<key>a</key>\n\t<string>b</string>\n</dict>\n", 3,
+     nullptr},
+    {"a value without a key",
+     defaultPlistHeader() + "\t<key>a</key>\n\t<string>x</string>\n\t<string>y</string>\n", 7,
+     "a value without a key"},
+    {"two keys before one value",
+     defaultPlistHeader() + "\t<key>a</key>\n\t<key>b</key>\n\t<string>x</string>\n", 6,
+     "the key a without a value"},
+    {"a key without a value at the end",
+     defaultPlistHeader() + "\t<key>a</key>\n</dict>\n</plist>\n", 6, "the key a without a value"},
+    {"a key in an array", defaultPlistHeader() + "\t<key>a</key>\n\t<array>\n\t\t<key>b</key>\n", 7,
+     "a key in an array"},
+    {"an element that no property list holds",
+     defaultPlistHeader() + "\t<key>a</key>\n\t<double>2.5</double>\n", 6,
+     "the element <double>, which no property list holds"},
+    {"a prefixed key", defaultPlistHeader() + "\t<a:key>a</a:key>\n", 5,
+     "the element <a:key>, which no property list holds"},
 };
 
 TEST(PlistReadWriteTest, MalformedFilesAreUnreadable) {
@@ -252,16 +261,36 @@ TEST(PlistReadWriteTest, MalformedFilesAreUnreadable) {
       const auto file = dir.write("case.plist", replaceAll(c.text, "\n", ending.ending));
       plist document(file);
       EXPECT_TRUE(document.unreadable());
-      EXPECT_EQ(document.errorMessage, file.string() + " cannot be read: " + c.fault);
+      const std::string opening =
+          file.string() + " cannot be read: line " + std::to_string(c.line) + ": ";
+      if (c.fault != nullptr) {
+        EXPECT_EQ(document.errorMessage, opening + c.fault);
+      } else {
+        EXPECT_EQ(document.errorMessage.rfind(opening, 0), 0u) << document.errorMessage;
+      }
       EXPECT_EQ(document.root->count(), 0);
     }
+  }
+}
+
+// A file that ends inside a CDATA section or a comment ends before its root dictionary closes.
+TEST(PlistReadWriteTest, MarkupThatNeverEndsCutsTheFileShort) {
+  TempDir dir;
+  for (const char* body :
+       {"\t<key><![CDATA[a</key>\n</dict>\n</plist>\n", "\t<!-- a\n</dict>\n</plist>\n"}) {
+    SCOPED_TRACE(body);
+    const auto file = dir.write("case.plist", defaultPlistHeader() + body);
+    plist document(file);
+    EXPECT_TRUE(document.unreadable());
+    EXPECT_EQ(document.errorMessage,
+              file.string() + " cannot be read: it ends before its root dictionary is closed");
   }
 }
 
 // The tokens of a text whose first token, a dict's start tag, has been read.
 struct AfterDictTag {
   explicit AfterDictTag(const std::string& body) : in("<dict>\n" + body) { in.next(); }
-  XmlTokenizer in;
+  PlistXmlReader in;
 };
 
 // A node whose stream runs out before its end tag keeps what it read and says that it met no end

@@ -130,9 +130,19 @@ TEST(PlistDocumentTest, AFileCutInsideItsRootDictionaryIsUnreadable) {
     EXPECT_EQ(document.root->count(), 0) << "nothing of the part that was read";
   }
 
-  // Closed, the same file reads whole; what follows the root's end is not needed.
+  // Cut between the dictionary's end and the end of <plist>: the settings are all there, but XML
+  // takes no file whose root element never closes.
   TempDir dir;
-  plist whole(dir.write("whole.plist", opening + "\t<string>librarian</string>\n</dict>\n"));
+  const auto cutAfterTheDictionary =
+      dir.write("cut.plist", opening + "\t<string>librarian</string>\n</dict>\n");
+  plist cut(cutAfterTheDictionary);
+  EXPECT_TRUE(cut.unreadable());
+  EXPECT_EQ(cut.errorMessage, cutAfterTheDictionary.string() +
+                                  " cannot be read: it ends before its <plist> element is closed");
+  EXPECT_EQ(cut.root->count(), 0);
+
+  // Closed, the same file reads whole.
+  plist whole(dir.write("whole.plist", opening + "\t<string>librarian</string>\n" + kClosing));
   EXPECT_FALSE(whole.unreadable());
   EXPECT_FALSE(whole.error);
   EXPECT_EQ(whole.root->GetString("mysqlUser"), "librarian");
@@ -228,12 +238,14 @@ TEST(PlistDocumentTest, ARootDictionaryWrittenInAnyFormReadsAndSavesWhole) {
 // Containers nested as deep as the reader follows read back whole; deeper ones make the file
 // unreadable instead of exhausting the stack.
 TEST(PlistDocumentTest, NestingBeyondTheLimitMakesTheFileUnreadable) {
+  // Each dict holds its entry under a key; the arrays stand under one key of the root.
   const auto nested = [](int levels, const std::string& open, const std::string& close) {
-    std::string text = "<dict>\n";
+    std::string text = open == "<array>\n" ? "<dict>\n<key>k</key>\n" : "<dict>\n";
     for (int i = 0; i < levels; ++i) {
       text += open;
     }
-    text += "<string>deepest</string>\n";
+    text += (open.find("<dict>") != std::string::npos ? "<key>k</key>\n" : "") +
+            std::string("<string>deepest</string>\n");
     for (int i = 0; i < levels; ++i) {
       text += close;
     }
@@ -250,12 +262,12 @@ TEST(PlistDocumentTest, NestingBeyondTheLimitMakesTheFileUnreadable) {
       {"arrays at the limit", nested(limit, "<array>\n", "</array>\n"), false},
       {"dicts one beyond", nested(limit + 1, "<key>k</key>\n<dict>\n", "</dict>\n"), true},
       {"arrays one beyond", nested(limit + 1, "<array>\n", "</array>\n"), true},
-      // Twenty thousand lines that each open a dict and never close it.
+      // Twenty thousand lines that each open an array and never close it.
       {"twenty thousand",
        [] {
-         std::string text = "<dict>\n";
+         std::string text = "<dict>\n<key>k</key>\n";
          for (int i = 0; i < 20000; ++i) {
-           text += "<dict>\n";
+           text += "<array>\n";
          }
          return text;
        }(),

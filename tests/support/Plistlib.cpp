@@ -19,15 +19,28 @@ struct PipeCloser {
   void operator()(FILE* pipe) const { pclose(pipe); }
 };
 
-const char* const kPlistlibLoad = R"(import base64, datetime, json, plistlib, sys
+// Prints a value as JSON: data as "<data>" and its base64, a date as "<date>" and its text.
+const std::string kPrintTyped = R"(import base64, datetime, json, plistlib, sys
 def typed(value):
     if isinstance(value, bytes):
         return "<data>" + base64.b64encode(value).decode("ascii")
     if isinstance(value, datetime.datetime):
         return "<date>" + value.strftime("%Y-%m-%dT%H:%M:%SZ")
     raise TypeError(type(value))
-with open(sys.argv[1], "rb") as f:
+)";
+
+const std::string kPlistlibLoad = kPrintTyped + R"(with open(sys.argv[1], "rb") as f:
     print(json.dumps(plistlib.load(f), default=typed))
+)";
+
+// One line: {"value": ...} or {"refused": "..."}.
+const std::string kPlistlibLoadAsXml = kPrintTyped + R"(try:
+    with open(sys.argv[1], "rb") as f:
+        value = plistlib.load(f, fmt=plistlib.FMT_XML)
+except Exception as error:
+    print(json.dumps({"refused": type(error).__name__ + ": " + str(error)}))
+else:
+    print(json.dumps({"value": value}, default=typed))
 )";
 
 }  // namespace
@@ -55,6 +68,15 @@ std::string runPython(const TempDir& dir, const std::string& script,
 
 std::string plistlibJson(const TempDir& dir, const std::filesystem::path& file) {
   return runPython(dir, kPlistlibLoad, {file});
+}
+
+PlistlibReading plistlibReading(const TempDir& dir, const std::filesystem::path& file) {
+  const QJsonObject printed = jsonObject(runPython(dir, kPlistlibLoadAsXml, {file}));
+  PlistlibReading reading;
+  reading.refused = printed.contains("refused");
+  reading.why = printed["refused"].toString().toStdString();
+  reading.value = printed["value"];
+  return reading;
 }
 
 QJsonObject jsonObject(const std::string& text) {
