@@ -1,6 +1,7 @@
 // The private server script (tests/mysql_test_server.sh) as a user who is not root, as a user
 // runs the README's commands: "nobody" when the tests run as root, the tests' own user
 // otherwise. Its server is started, used and stopped as that user, and nothing of it is left.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -149,7 +150,13 @@ TEST_P(PrivateServerSignalTest, EndsTheStartWithoutLeavingTheServer) {
       continue;
     }
     caught = true;
-    EXPECT_EQ(described(status), "exit " + std::to_string(128 + signals.first)) << start.errors();
+    // Signals that come while the shell waits for a command are taken in the order of their
+    // numbers once it ends, so the status may be the second signal's.
+    std::vector<std::string> statuses = {"exit " + std::to_string(128 + signals.first)};
+    if (signals.then != 0) {
+      statuses.push_back("exit " + std::to_string(128 + signals.then));
+    }
+    EXPECT_THAT(described(status), testing::AnyOfArray(statuses)) << start.errors();
     EXPECT_EQ(start.output(), "") << "no settings of a server that is gone";
   }
   ASSERT_TRUE(caught) << "every start ended before its signal";

@@ -4,6 +4,7 @@
 // folder below, as a test does, and keeps writing into the run's folder. Signals go to the
 // script's process group, as a terminal sends Ctrl+C. As a user who is not root, as in the
 // server script's tests.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -112,7 +113,11 @@ TEST_P(RunFolderSignalTest, EndsTheRunWithNothingLeft) {
     script->signal(interruption.then);
   } while (!script->ended());
 
-  EXPECT_EQ(described(script->finish()), "exit " + std::to_string(128 + interruption.first))
+  // Signals that come while the shell waits for a command are taken in the order of their
+  // numbers once it ends, so the status may be the second signal's.
+  EXPECT_THAT(described(script->finish()),
+              testing::AnyOf("exit " + std::to_string(128 + interruption.first),
+                             "exit " + std::to_string(128 + interruption.then)))
       << script->errors();
   expectNothingLeft();
 }
