@@ -77,10 +77,16 @@ stop_private_servers() {
   done
 }
 
-# Stops the private servers in the run's folder and removes the folder (nothing when empty).
+# Stops the private servers in the run's folder and removes the folder (nothing when empty),
+# with any file system still mounted in it: the tests of a full disk, run as root, mount one, and
+# a test that a signal ends leaves it there.
 remove_run_folder() {
   if [ -n "$1" ]; then
     stop_private_servers "$1"
+    local device mountpoint rest
+    while read -r device mountpoint rest; do
+      case "$mountpoint" in "$1"/*) umount -l "$mountpoint" 2>/dev/null || true ;; esac
+    done </proc/self/mounts
     rm -rf "$1"
   fi
 }
