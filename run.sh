@@ -7,7 +7,7 @@
 # Installs what is missing, builds (Release, showing the build's progress), starts a private
 # MariaDB server, makes a sample library with its settings file in a temporary HOME, runs
 # Vellumtide, and shows what landed in each table and the cover files written. The server is
-# stopped whatever happens.
+# stopped and the temporary folder removed whatever happens, Ctrl+C (once or more) included.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$PWD
@@ -30,15 +30,14 @@ cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DVELLUMTIDE_BUILD_BENCH=
 cmake --build build-release -j"$(nproc)" --target vellumtide vellumtide_sample_library
 echo "Built: build-release/bin/vellumtide"
 
-demo=$(mktemp -d "${TMPDIR:-/tmp}/vellumtide-demo.XXXXXX")
 source scripts/run-helpers.sh
+demo=""
 cleanup() {
-  end_process "$child_pid"
-  stop_private_servers "$demo"
-  rm -rf "$demo"
+  end_child
+  remove_run_folder "$demo"
 }
-trap cleanup EXIT
-exit_on_signals
+clean_up_at_exit cleanup
+demo=$(mktemp -d "${TMPDIR:-/tmp}/vellumtide-demo.XXXXXX")
 
 echo "== Starting a private MariaDB server"
 server=$(TMPDIR="$demo" tests/mysql_test_server.sh start)

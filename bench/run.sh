@@ -27,7 +27,8 @@
 # `bench/run.sh 10000 2000 0` under 2 minutes.
 #
 # The server, the proxy, Xvfb, any run still going and the temporary folder go at the end,
-# whatever ends the script (short of SIGKILL, after which the proxy still ends with the script).
+# whatever ends the script, Ctrl+C once or more included (short of SIGKILL, after which the proxy
+# still ends with the script).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,19 +43,18 @@ case "$window_n" in '' | *[!0-9]*) usage ;; esac
 build="build-bench"
 began=$SECONDS
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vt-bench.XXXXXX")
 source scripts/run-helpers.sh
+work=""
 proxy_pid=""
 xvfb_pid=""
 cleanup() {
-  end_process "$child_pid"
+  end_child
   end_process "$proxy_pid"
   end_process "$xvfb_pid"
-  stop_private_servers "$work"
-  rm -rf "$work"
+  remove_run_folder "$work"
 }
-trap cleanup EXIT
-exit_on_signals
+clean_up_at_exit cleanup
+work=$(mktemp -d "${TMPDIR:-/tmp}/vt-bench.XXXXXX")
 
 # Prints what a command reads from a background process's output (its port, its display) once
 # there is something, waiting up to 5 s while the process lives; prints nothing otherwise.

@@ -27,9 +27,10 @@ done
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# The package lists come first: a minimal root or a container image starts with none.
 by_hand() {
   echo "install-deps: an administrator can install them with:" >&2
-  echo "  apt-get install --no-install-recommends ${missing[*]}" >&2
+  echo "  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
   exit 1
 }
 

@@ -12,6 +12,7 @@
 # socket without a password: `mariadb --no-defaults --socket="$VT_TEST_MYSQL_SOCKET" -u"$(id -un)"`.
 #
 # A start that fails, or that a signal ends, stops the server it started and removes its folder.
+# No signal cuts the stopping of a server short, there or in `stop`.
 set -euo pipefail
 
 mariadbd_bin=$(command -v mariadbd || echo /usr/sbin/mariadbd)
@@ -29,6 +30,12 @@ PY
 # The folder of the server being started, for the clean-up of a start that does not finish.
 starting_dir=""
 
+# Once a stop has begun, HUP, INT and TERM wait for it: a second Ctrl+C (which reaches this
+# script as well as its caller) cannot leave a server running or its folder half removed.
+ignore_signals() {
+  trap '' HUP INT TERM
+}
+
 # Stops the server of a start that does not finish, also one launched a moment before its pid
 # was written down ($! is the last server launched: the start puts nothing else in the
 # background).
@@ -43,10 +50,10 @@ start() {
   local port pass user=vellumtide owner
   owner=$(id -un)
   pass=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
-  trap 'exit 129' HUP
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
-  trap abandon_start EXIT
+  trap 'ignore_signals; exit 129' HUP
+  trap 'ignore_signals; exit 130' INT
+  trap 'ignore_signals; exit 143' TERM
+  trap 'ignore_signals; abandon_start' EXIT
   starting_dir=$(mktemp -d "${TMPDIR:-/tmp}/vt-mysql.XXXXXX")
   local dir=$starting_dir
 
@@ -136,6 +143,7 @@ stop_dir() {
 case "${1:-}" in
   start) start ;;
   stop)
+    ignore_signals
     dir=${2:-${VT_TEST_MYSQL_DIR:-}}
     [ -n "$dir" ] || { echo "mysql_test_server: no folder to stop" >&2; exit 1; }
     case "$dir" in "${TMPDIR:-/tmp}"/vt-mysql.*) ;; *) echo "mysql_test_server: not a server folder: $dir" >&2; exit 1 ;; esac

@@ -1,6 +1,9 @@
 // The real program as a subprocess: `vellumtide --cmd` without a display, with a user of its own
 // (HOME and XDG folders in a temporary folder), against the private MariaDB server.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <QProcess>
@@ -20,9 +23,11 @@
 #include "app/AppTestEnvironment.h"
 #include "app/UnreadableSettingsFiles.h"
 #include "app/Window1.h"
+#include "platform/FileDescriptor.h"
 #include "platform/ScriptedDialogs.h"
 #include "plist/plist.h"
 #include "records/modMain.h"
+#include "support/Command.h"
 #include "support/LockedFolder.h"
 #include "support/SettingsFileForms.h"
 #include "support/SmallDisk.h"
@@ -786,5 +791,105 @@ INSTANTIATE_TEST_SUITE_P(
                           " was removed while the export ran and is not written again; the "
                           "settings of this run were not saved."}),
     [](const testing::TestParamInfo<FileMeanwhileCase>& caseInfo) { return caseInfo.param.name; });
+
+// ---- a run that a signal ends ----
+
+// A terminal of the test's own (a pseudo-terminal) for the program's standard input: the
+// program's questions wait on it for an answer that never comes.
+class Terminal {
+ public:
+  Terminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master_.valid() && ::grantpt(master_.get()) == 0 && ::unlockpt(master_.get()) == 0) {
+      name_ = ::ptsname(master_.get());
+    }
+  }
+  // The terminal's device, empty when none could be made.
+  const std::string& name() const { return name_; }
+
+ private:
+  vt::FileDescriptor master_;
+  std::string name_;
+};
+
+struct EndingSignal {
+  const char* name;
+  bool window;
+  int number;
+};
+
+void PrintTo(const EndingSignal& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class EndedBySignalTest : public CommandLineRunTest,
+                          public testing::WithParamInterface<EndingSignal> {};
+
+// Started without a runtime folder (as cron starts a job), a run makes one of its own. HUP, INT or
+// TERM ends the run as before, by that signal, with nothing more of the run (no last log line, no
+// save on closing, nothing stored), and the folder goes: the --cmd run is stopped at a question
+// that waits on its terminal, the windowed one at a message box about its unreadable settings.
+TEST_P(EndedBySignalTest, LeavesNoRuntimeFolder) {
+  const EndingSignal& c = GetParam();
+  std::optional<TestDatabase> database;
+  if (c.window) {
+    dir.write("home/.config/" + settingsFile().filename().string(), vt::test::kForeignText);
+  } else {
+    VT_REQUIRE_MYSQL();
+    database.emplace();  // empty: the run asks whether to create the titles table
+    writeSettings(writeStore(), database->name());
+  }
+  const std::string settingsBefore = readFile(settingsFile());
+  const fs::path temporary = dir / "tmp";
+  fs::create_directories(temporary);
+  const Terminal terminal;
+  ASSERT_NE(terminal.name(), "");
+  vt::test::CommandOptions options;
+  options.setting = {{"HOME", home.string()},
+                     {"XDG_CONFIG_HOME", (home / ".config").string()},
+                     {"XDG_DATA_HOME", (home / ".local/share").string()},
+                     {"TMPDIR", temporary.string()}};
+  options.unset = {"XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  if (c.window) {
+    // A display that is never opened: the offscreen platform draws the window.
+    options.setting["DISPLAY"] = ":99";
+    options.setting["QT_QPA_PLATFORM"] = "offscreen";
+  }
+  options.input = terminal.name();
+  std::vector<std::string> line = {program().toStdString()};
+  if (!c.window) {
+    line.push_back("--cmd");
+  }
+  vt::test::Command run(line, options);
+  const fs::path movedAside = settingsFile().string() + ".bak";
+  ASSERT_TRUE(vt::test::eventually([&] {
+    const bool waiting =
+        c.window ? fs::exists(movedAside) : run.errors().find("[y/N] ") != std::string::npos;
+    return waiting || run.ended();
+  })) << run.errors();
+  ASSERT_FALSE(run.ended()) << run.errors();
+  ASSERT_EQ(vt::test::entriesOf(temporary).size(), 1u) << "its runtime folder";
+
+  run.signal(c.number);
+
+  EXPECT_EQ(vt::test::described(run.finish()), "killed by signal " + std::to_string(c.number))
+      << run.errors();
+  EXPECT_EQ(vt::test::entriesOf(temporary), std::vector<std::string>{});
+  EXPECT_EQ(run.errors().find("Vellumtide: Done."), std::string::npos) << run.errors();
+  if (c.window) {
+    EXPECT_FALSE(fs::exists(settingsFile())) << "no settings saved on closing";
+  } else {
+    EXPECT_EQ(readFile(settingsFile()), settingsBefore);
+    EXPECT_EQ(database->rows("SHOW TABLES"), std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignalTest,
+                         testing::Values(EndingSignal{"CmdTerminated", false, SIGTERM},
+                                         EndingSignal{"CmdInterrupted", false, SIGINT},
+                                         EndingSignal{"CmdHungUp", false, SIGHUP},
+                                         EndingSignal{"WindowTerminated", true, SIGTERM}),
+                         [](const testing::TestParamInfo<EndingSignal>& caseInfo) {
+                           return std::string(caseInfo.param.name);
+                         });
 
 }  // namespace

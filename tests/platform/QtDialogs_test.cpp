@@ -8,8 +8,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "support/Command.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -108,6 +113,38 @@ TEST(QtDialogsTest, TheSaveDialogSuggestsTheName) {
       dialogs.chooseSaveFile({"Save script as:", "Save Script", "Vellumtide.sql", dir.path()});
   ASSERT_TRUE(chosen);
   EXPECT_EQ(*chosen, dir / "Vellumtide.sql");
+}
+
+// Qt keeps a file dialog's history (folders visited) in QtProject.conf in the user's settings
+// folder. A test program run on its own, with the home or settings folder that its user gives it,
+// leaves them as they were: it runs in a home of its own.
+TEST(QtDialogsTest, ATestProgramLeavesTheHomeItIsGivenAlone) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> settingsFolder;  // XDG_CONFIG_HOME below the home; none: unset
+  };
+  const Case cases[] = {{"home alone", {}}, {"home and settings folder", {"settings"}}};
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vt::test::TempDir home;
+    vt::test::CommandOptions options;
+    options.setting = {{"HOME", home.path().string()}};
+    if (c.settingsFolder.empty()) {
+      options.unset = {"XDG_CONFIG_HOME"};
+    } else {
+      options.setting["XDG_CONFIG_HOME"] = (home / c.settingsFolder.front()).string();
+    }
+    vt::test::Command dialogs(
+        {program.string(),
+         "--gtest_filter=QtDialogsTest.TheOpenFileDialog*:QtDialogsTest.TheSave*"},
+        options);
+
+    EXPECT_EQ(vt::test::described(dialogs.finish()), "exit 0") << dialogs.output();
+    EXPECT_NE(dialogs.output().find("[  PASSED  ] 2 tests."), std::string::npos)
+        << dialogs.output();
+    EXPECT_EQ(vt::test::everythingBelow(home.path()), (std::map<std::string, std::string>{}));
+  }
 }
 
 }  // namespace
