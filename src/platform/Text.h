@@ -27,4 +27,7 @@ std::string toUpper(std::string_view text);  // ASCII letters only
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 
+// The value of a hexadecimal digit (either letter case), or -1 for any other character.
+int hexDigitValue(char c);
+
 }  // namespace vt

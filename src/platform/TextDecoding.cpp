@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringDecoder>
 
+#include "platform/Text.h"
+
 namespace vt {
 
 namespace {
@@ -11,19 +13,6 @@ namespace {
 std::string decodedToUtf8(QStringDecoder& decoder, std::string_view bytes) {
   const QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
   return text.toStdString();
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -50,8 +39,8 @@ std::string decodeQuotedPrintable(std::string_view text) {
   std::string decoded;
   decoded.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const int high = text[i] == '=' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-    const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+    const int high = text[i] == '=' && i + 2 < text.size() ? hexDigitValue(text[i + 1]) : -1;
+    const int low = high >= 0 ? hexDigitValue(text[i + 2]) : -1;
     if (low < 0) {
       decoded += text[i];
       continue;

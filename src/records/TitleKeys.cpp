@@ -17,19 +17,6 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
   return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  return -1;
-}
-
 }  // namespace
 
 bool TitleKeys::isPlainAscii(std::string_view text) {
@@ -68,7 +55,7 @@ std::optional<TitleKeys::ParsedUuid> parseUuid(std::string_view text) {
       }
       continue;
     }
-    const int digit = hexDigit(c);
+    const int digit = hexDigitValue(c);
     if (digit < 0) {
       return std::nullopt;
     }

@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "records/MySqlConnection.h"
+#include "support/Command.h"
 #include "support/Loopback.h"
-#include "support/RunToEnd.h"
 
 extern char** environ;
 
@@ -82,8 +82,7 @@ bool ThrowawayServer::setUpAccounts(std::vector<std::string>& options) {
   // resolve; the server matches accounts by address for the same reason.
   failure_ = runToEnd({"mariadb-install-db", "--no-defaults", runAsOption(),
                        "--datadir=" + (dir_ / "data").string(), "--force", "--skip-test-db",
-                       "--auth-root-authentication-method=socket"},
-                      dir_ / "install.log");
+                       "--auth-root-authentication-method=socket"});
   if (!failure_.empty()) {
     return false;
   }

@@ -116,6 +116,18 @@ int Command::finish() {
   return status_;
 }
 
+std::string runToEnd(const std::vector<std::string>& line) {
+  Command run(line, CommandOptions{});
+  const int status = run.finish();
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    return std::string();
+  }
+  if (status == -1) {
+    return run.errors();  // why it could not run
+  }
+  return line.front() + " failed (" + described(status) + "):\n" + run.output() + run.errors();
+}
+
 std::string described(int status) {
   if (status == -1) {
     return "did not run";

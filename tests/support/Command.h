@@ -59,6 +59,10 @@ class Command {
   std::string failure_;
 };
 
+// Runs a program (looked up on PATH) with its arguments and waits for it to end. Empty when it
+// ended with status 0; otherwise why not, with what it wrote.
+std::string runToEnd(const std::vector<std::string>& line);
+
 // A wait status as a person reads it: "exit 1", "killed by signal 15", "did not run".
 std::string described(int status);
 
