@@ -80,15 +80,18 @@ start() {
       --skip-name-resolve --skip-log-bin --innodb-buffer-pool-size=128M \
       --innodb-flush-log-at-trx-commit=2 --max-connections=200 \
       >/dev/null 2>&1 &
-    echo $! >"$dir/server.pid"
+    local server_pid=$!
+    echo "$server_pid" >"$dir/server.pid"
+    # The wait runs no command substitution: a signal that comes as bash begins one can make it
+    # misparse its trap ("unexpected EOF") and end with status 2 instead of the signal's.
     local i
-    for i in $(seq 1 150); do
+    for ((i = 0; i < 150; i++)); do
       # A ping answers once the server takes connections, even one it refuses to log in.
       if mariadb-admin --no-defaults --socket="$dir/sock" -u"$owner" ping >/dev/null 2>&1; then
         alive=yes
         break 2
       fi
-      kill -0 "$(cat "$dir/server.pid")" 2>/dev/null || break
+      kill -0 "$server_pid" 2>/dev/null || break
       sleep 0.1
     done
     stop_dir "$dir" keep   # port taken or slow start: try again on another port
